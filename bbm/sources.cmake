@@ -1,0 +1,3 @@
+# Scheme files in registry order.
+set(NANDALG_BBM_SOURCES
+)

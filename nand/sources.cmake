@@ -1,0 +1,3 @@
+set(NANDALG_NAND_SOURCES
+  nand/stdnand.cpp
+)

@@ -1,0 +1,208 @@
+#include "Ose.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+namespace sim {
+
+namespace {
+
+struct alignas(16) SignalHeader {
+    OSBUFSIZE size;
+    PROCESS sender;
+    PROCESS owner;
+};
+static_assert(sizeof(SignalHeader) % 16 == 0, "signal data stays aligned");
+
+SignalHeader* HeaderOf(SIGNAL* sig) {
+    return reinterpret_cast<SignalHeader*>(reinterpret_cast<unsigned char*>(sig) - sizeof(SignalHeader));
+}
+SIGSELECT NumberOf(SIGNAL* sig) {
+    SIGSELECT n;
+    std::memcpy(&n, sig, sizeof n);
+    return n;
+}
+bool Selected(const SIGSELECT* sel, SIGSELECT n) {
+    if (sel[0] == 0) return true;
+    for (SIGSELECT i = 1; i <= sel[0]; ++i)
+        if (sel[i] == n) return true;
+    return false;
+}
+
+thread_local PROCESS t_current = 0;
+
+}  // namespace
+
+Ose& Ose::Instance() {
+    static Ose ose;
+    return ose;
+}
+
+Ose::Process* Ose::Current() {
+    auto it = m_processes.find(t_current);
+    return it == m_processes.end() ? nullptr : it->second.get();
+}
+
+PROCESS Ose::AttachCurrentThread(const std::string& name) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    PROCESS pid = m_nextPid++;
+    auto p = std::make_unique<Process>();
+    p->name = name;
+    m_processes[pid] = std::move(p);
+    t_current = pid;
+    return pid;
+}
+
+PROCESS Ose::Start(const std::string& name, void (*entry)(), PROCESS* pidOut) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    PROCESS pid = m_nextPid++;
+    if (pidOut) *pidOut = pid;
+    auto p = std::make_unique<Process>();
+    p->name = name;
+    Process* raw = p.get();
+    m_processes[pid] = std::move(p);
+    raw->thread = std::thread([this, pid, entry, name]() {
+        t_current = pid;
+        try {
+            entry();
+        } catch (const ProcessKilled&) {
+        } catch (const std::exception& e) {
+            std::lock_guard<std::mutex> l(m_mutex);
+            m_errors.push_back(name + ": " + e.what());
+        } catch (...) {
+            std::lock_guard<std::mutex> l(m_mutex);
+            m_errors.push_back(name + ": unknown exception");
+        }
+    });
+    return pid;
+}
+
+PROCESS Ose::Find(const std::string& name) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto& kv : m_processes)
+        if (kv.second->name == name) return kv.first;
+    return 0;
+}
+
+void Ose::StopAll() {
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto& kv : m_processes) {
+            kv.second->killed = true;
+            kv.second->cv.notify_all();
+            if (kv.second->thread.joinable()) threads.push_back(std::move(kv.second->thread));
+        }
+    }
+    for (auto& t : threads) t.join();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto& kv : m_processes)
+        for (SIGNAL* s : kv.second->mailbox) {
+            std::free(HeaderOf(s));
+            --liveSignals;
+        }
+    m_processes.clear();
+    m_errors.clear();
+    t_current = 0;
+}
+
+std::vector<std::string> Ose::ProcessErrors() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_errors;
+}
+
+u64 Ose::NowUs() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nowUs;
+}
+
+void Ose::AdvanceUs(u64 us) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_nowUs += us;
+}
+
+SIGNAL* Ose::Alloc(OSBUFSIZE size, SIGSELECT signo) {
+    OSBUFSIZE room = size < sizeof(SIGSELECT) ? sizeof(SIGSELECT) : size;
+    void* mem = std::calloc(1, sizeof(SignalHeader) + room);
+    if (!mem) std::abort();
+    SignalHeader* h = static_cast<SignalHeader*>(mem);
+    h->size = size;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        h->owner = t_current;
+        h->sender = t_current;
+        ++liveSignals;
+    }
+    SIGNAL* sig = reinterpret_cast<SIGNAL*>(static_cast<unsigned char*>(mem) + sizeof(SignalHeader));
+    std::memcpy(sig, &signo, sizeof signo);
+    return sig;
+}
+
+SIGNAL* Ose::Receive(const SIGSELECT* sel, int timeoutMs) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    Process* p = Current();
+    if (!p) throw std::runtime_error("receive outside an OSE process");
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    for (;;) {
+        if (p->killed) throw ProcessKilled();
+        for (auto it = p->mailbox.begin(); it != p->mailbox.end(); ++it)
+            if (Selected(sel, NumberOf(*it))) {
+                SIGNAL* s = *it;
+                p->mailbox.erase(it);
+                HeaderOf(s)->owner = t_current;
+                return s;
+            }
+        if (timeoutMs < 0)
+            p->cv.wait(lock);
+        else if (p->cv.wait_until(lock, deadline) == std::cv_status::timeout)
+            return nullptr;
+    }
+}
+
+SIGNAL* Ose::ReceiveFor(const SIGSELECT* sel, int milliseconds) { return Receive(sel, milliseconds); }
+
+PROCESS Ose::Sender(SIGNAL* sig) { return HeaderOf(sig)->sender; }
+
+void Ose::Send(SIGNAL* sig, PROCESS to) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    SignalHeader* h = HeaderOf(sig);
+    h->sender = t_current;
+    auto it = m_processes.find(to);
+    if (it == m_processes.end()) {  // OSE drops signals to a dead process
+        std::free(h);
+        --liveSignals;
+        return;
+    }
+    h->owner = to;
+    it->second->mailbox.push_back(sig);
+    it->second->cv.notify_all();
+}
+
+void Ose::Free(SIGNAL* sig) {
+    std::free(HeaderOf(sig));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    --liveSignals;
+}
+
+OSBUFSIZE Ose::Size(SIGNAL* sig) { return HeaderOf(sig)->size; }
+
+}  // namespace sim
+
+namespace ose {
+SIGNAL* alloc(OSBUFSIZE size, SIGSELECT signo) { return sim::Ose::Instance().Alloc(size, signo); }
+SIGNAL* receive(const SIGSELECT* sel) { return sim::Ose::Instance().Receive(sel, -1); }
+PROCESS sender(SIGNAL** sig) { return sim::Ose::Instance().Sender(*sig); }
+void send(SIGNAL** sig, PROCESS to) {
+    sim::Ose::Instance().Send(*sig, to);
+    *sig = nullptr;
+}
+void free_buf(SIGNAL** sig) {
+    sim::Ose::Instance().Free(*sig);
+    *sig = nullptr;
+}
+OSBUFSIZE sigsize(SIGNAL** sig) { return sim::Ose::Instance().Size(*sig); }
+void delay(u32 milliseconds) { sim::Ose::Instance().AdvanceUs(static_cast<u64>(milliseconds) * 1000); }
+u32 get_systime_us() { return static_cast<u32>(sim::Ose::Instance().NowUs()); }
+}  // namespace ose

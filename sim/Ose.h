@@ -1,0 +1,65 @@
+// The stand-in OSE: processes as threads, signals with mailboxes, and a
+// virtual clock behind delays and the run-time clock.
+#pragma once
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ose.h"
+
+namespace sim {
+
+// Thrown out of a blocked receive when the process is stopped.
+struct ProcessKilled {};
+
+class Ose {
+public:
+    static Ose& Instance();
+
+    // Makes the calling thread an OSE process (the host's calling process).
+    PROCESS AttachCurrentThread(const std::string& name);
+    PROCESS Start(const std::string& name, void (*entry)(), PROCESS* pidOut = nullptr);
+    PROCESS Find(const std::string& name);
+    // Stops every started process and joins it; blocked receives unwind.
+    void StopAll();
+
+    // The host side's receive, with a real-time limit; null on timeout.
+    SIGNAL* ReceiveFor(const SIGSELECT* sel, int milliseconds);
+
+    // Errors that ended a process, as "name: what".
+    std::vector<std::string> ProcessErrors();
+
+    u64 NowUs();
+    void AdvanceUs(u64 us);
+
+    // Implementation of the OSE calls.
+    SIGNAL* Alloc(OSBUFSIZE size, SIGSELECT signo);
+    SIGNAL* Receive(const SIGSELECT* sel, int timeoutMs);
+    PROCESS Sender(SIGNAL* sig);
+    void Send(SIGNAL* sig, PROCESS to);
+    void Free(SIGNAL* sig);
+    OSBUFSIZE Size(SIGNAL* sig);
+    u64 liveSignals = 0;
+
+private:
+    struct Process {
+        std::string name;
+        std::deque<SIGNAL*> mailbox;
+        std::condition_variable cv;
+        bool killed = false;
+        std::thread thread;
+    };
+    Process* Current();
+    std::mutex m_mutex;
+    std::map<PROCESS, std::unique_ptr<Process>> m_processes;
+    PROCESS m_nextPid = 0x10001;
+    std::vector<std::string> m_errors;
+    u64 m_nowUs = 0;
+};
+
+}  // namespace sim

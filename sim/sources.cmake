@@ -1,0 +1,10 @@
+set(NANDSIM_SOURCES
+  sim/Bus.cpp
+  sim/Cpu.cpp
+  sim/DebugTrace.cpp
+  sim/Ose.cpp
+  sim/Board.cpp
+  sim/Fpga.cpp
+  sim/SimHost.cpp
+  sim/Programmer.cpp
+)
