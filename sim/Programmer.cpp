@@ -83,6 +83,12 @@ bool Programmer::Disconnect(int timeoutMs) {
     return ReceiveFromModule(&no, &size, nullptr, timeoutMs) && no == 4;
 }
 
+bool Programmer::DumpSocket(u32 userSocket, std::vector<u8>& out) const {
+    (void)userSocket;
+    out.clear();
+    return false;
+}
+
 void Programmer::Shutdown() {
     if (m_loaded) {
         Ose::Instance().StopAll();

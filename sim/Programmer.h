@@ -40,6 +40,10 @@ public:
     // Waits for a signal to the host process; its number and size, or false.
     bool ReceiveFromModule(SIGSELECT* signo, u32* size, void** word1, int timeoutMs);
     PROCESS ModulePid() const { return m_modulePid; }
+    // Every page of a socket's device (user socket 1-4), main then spare, in
+    // the image's byte order, up to the last block that is not fully erased.
+    // False while the programmer has no devices.
+    bool DumpSocket(u32 userSocket, std::vector<u8>& out) const;
     // Stops the module's processes and takes the models off the bus.
     void Shutdown();
 

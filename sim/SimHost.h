@@ -1,6 +1,7 @@
 // The stand-in host firmware: FlashProgAPI served from a job's settings,
 // recording everything the module tells the host.
 #pragma once
+#include <array>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -20,6 +21,21 @@ struct FeatureValue {
     static FeatureValue Text(const std::string& t) { FeatureValue v; v.isText = true; v.text = t; return v; }
 };
 
+// One socket's device: factory bad blocks and injected faults.
+struct SocketDeviceConfig {
+    std::vector<u32> badBlocks;                      // factory-marked
+    std::vector<std::pair<u32, u32>> programFail;    // block, page
+    std::vector<u32> eraseFail;                      // block
+    std::vector<std::array<u32, 4>> bitFlips;        // block, page, byte, bit; on read
+    std::vector<std::pair<u32, u32>> stuckBusy;      // block, page
+    bool absent = false;
+    bool idSet = false;
+    u16 mfrId = 0;
+    u16 devId = 0;
+};
+
+enum class FpgaKind { Standard, StateMachine, Streaming };
+
 struct JobConfig {
     std::map<std::string, FeatureValue> features;
     std::vector<u8> image;
@@ -36,6 +52,9 @@ struct JobConfig {
     int sysEvtAtCall = -1;  // SysEvtChk answers 1 from this call on (counting from 1)
     std::set<u32> invalidPins;
     bool exceptionReturns = false;  // ExceptionThrow records and returns instead of throwing
+    SocketDeviceConfig devices[4];  // by user socket number - 1
+    FpgaKind fpga = FpgaKind::Streaming;
+    bool stream = false;  // the host streams the image into FPGA memory
 };
 
 // What ExceptionThrow throws: the job's error.
