@@ -20,10 +20,10 @@ public:
     // The aligned object buffer: 4-byte granule on the 32-bit controller; a
     // 64-bit build needs its objects aligned for their widest members and
     // room for its larger objects.
-    static const u32 kAlignedGranule = sizeof(void*) == 4 ? 4 : alignof(std::max_align_t);
-    static const u32 kAlignedBufSize = sizeof(void*) == 4 ? 14336 : 28672;
-    static const int kMaxAlignedObjects = 13;
-    static const int kMaxInitCallbacks = 10;
+    static constexpr u32 kAlignedGranule = sizeof(void*) == 4 ? 4 : alignof(std::max_align_t);
+    static constexpr u32 kAlignedBufSize = sizeof(void*) == 4 ? 14336 : 28672;
+    static constexpr int kMaxAlignedObjects = 13;
+    static constexpr int kMaxInitCallbacks = 10;
 
     static FlashProgAPI* m_flashapi_p;
     static bool m_initialized;

@@ -8,9 +8,9 @@ namespace sim {
 class Board : public BusDevice {
 public:
     enum class Kind { FpgaOnCs3, FpgaOnCs0, Unknown };
-    static const u32 kImmrBase = 0xFA200000;
-    static const u32 kBr0 = 0x100, kOr0 = 0x104, kBr3 = 0x118, kOr3 = 0x11C;
-    static const u32 kCounter = 0x99C;
+    static constexpr u32 kImmrBase = 0xFA200000;
+    static constexpr u32 kBr0 = 0x100, kOr0 = 0x104, kBr3 = 0x118, kOr3 = 0x11C;
+    static constexpr u32 kCounter = 0x99C;
 
     explicit Board(Kind kind = Kind::FpgaOnCs3, u32 waitStates = 3);
     void Attach(Bus& bus);

@@ -9,15 +9,15 @@ namespace sim {
 
 class Fpga : public BusDevice {
 public:
-    static const u32 kBase = 0xFA800000;  // the 64-KB page of register 4
-    static const u32 kSize = 0x30000;
-    static const u32 kRegBlock = 0x100;   // register id n at kRegBlock + 4 n
-    static const u32 kScopeReg = 0xC;     // page of register 6, plus 0xC
-    static const u32 kGangPort = 0x300;
-    static const u32 kSinglePort = 0x304;
-    static const u32 kCompData = 0x308;
-    static const u32 kCompMask = 0x30C;
-    static const u32 kAltBase = 0x310;
+    static constexpr u32 kBase = 0xFA800000;  // the 64-KB page of register 4
+    static constexpr u32 kSize = 0x30000;
+    static constexpr u32 kRegBlock = 0x100;   // register id n at kRegBlock + 4 n
+    static constexpr u32 kScopeReg = 0xC;     // page of register 6, plus 0xC
+    static constexpr u32 kGangPort = 0x300;
+    static constexpr u32 kSinglePort = 0x304;
+    static constexpr u32 kCompData = 0x308;
+    static constexpr u32 kCompMask = 0x30C;
+    static constexpr u32 kAltBase = 0x310;
     static const int kNumRegs = 27;
 
     Fpga();

@@ -98,11 +98,9 @@ void Ose::StopAll() {
     }
     for (auto& t : threads) t.join();
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (auto& kv : m_processes)
-        for (SIGNAL* s : kv.second->mailbox) {
-            std::free(HeaderOf(s));
-            --liveSignals;
-        }
+    for (SIGNAL* s : m_live) std::free(HeaderOf(s));
+    liveSignals = 0;
+    m_live.clear();
     m_processes.clear();
     m_errors.clear();
     t_current = 0;
@@ -136,6 +134,10 @@ SIGNAL* Ose::Alloc(OSBUFSIZE size, SIGSELECT signo) {
         ++liveSignals;
     }
     SIGNAL* sig = reinterpret_cast<SIGNAL*>(static_cast<unsigned char*>(mem) + sizeof(SignalHeader));
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_live.insert(sig);
+    }
     std::memcpy(sig, &signo, sizeof signo);
     return sig;
 }
@@ -171,6 +173,7 @@ void Ose::Send(SIGNAL* sig, PROCESS to) {
     h->sender = t_current;
     auto it = m_processes.find(to);
     if (it == m_processes.end()) {  // OSE drops signals to a dead process
+        m_live.erase(sig);
         std::free(h);
         --liveSignals;
         return;
@@ -181,8 +184,9 @@ void Ose::Send(SIGNAL* sig, PROCESS to) {
 }
 
 void Ose::Free(SIGNAL* sig) {
-    std::free(HeaderOf(sig));
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_live.erase(sig);
+    std::free(HeaderOf(sig));
     --liveSignals;
 }
 

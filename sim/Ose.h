@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -59,6 +60,7 @@ private:
     std::map<PROCESS, std::unique_ptr<Process>> m_processes;
     PROCESS m_nextPid = 0x10001;
     std::vector<std::string> m_errors;
+    std::set<SIGNAL*> m_live;  // freed at StopAll if a dead process still held them
     u64 m_nowUs = 0;
 };
 
