@@ -5,6 +5,7 @@
 # is missing is skipped with a note; in CI (CI=true) every leg must run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+./scripts/deps.sh --all
 jobs=$(nproc)
 gen=()
 command -v ninja >/dev/null && gen=(-G Ninja)

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs with apt-get what the build needs and the machine lacks.
+#   deps.sh          the native build (cmake, g++, ninja, GoogleTest, Google Benchmark)
+#   deps.sh --all    also the big-endian PowerPC leg (cross compiler, qemu-ppc)
+# Without root or apt-get it only says what is missing.
+set -euo pipefail
+need=()
+command -v cmake >/dev/null || need+=(cmake)
+command -v g++ >/dev/null || need+=(g++)
+command -v ninja >/dev/null || need+=(ninja-build)
+[ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+[ -d /usr/src/googletest ] || need+=(googletest)
+[ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+if [ "${1:-}" = "--all" ]; then
+  command -v powerpc-linux-gnu-g++ >/dev/null || need+=(g++-powerpc-linux-gnu)
+  command -v qemu-ppc >/dev/null || need+=(qemu-user)
+fi
+[ ${#need[@]} -eq 0 ] && exit 0
+sudo=""
+if [ "$(id -u)" != 0 ]; then
+  if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then sudo=sudo; else sudo=none; fi
+fi
+if [ "$sudo" = none ] || ! command -v apt-get >/dev/null; then
+  echo "missing packages (install them with: apt-get install ${need[*]})" >&2
+  exit 0
+fi
+echo "installing: ${need[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq "${need[@]}" >/dev/null
