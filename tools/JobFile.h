@@ -1,0 +1,37 @@
+// A job file mapped onto the stand-in programmer's job settings.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "SimHost.h"
+#include "Toml.h"
+
+namespace nandjob {
+
+enum class Operation { PowerUp, IdCheck, BlankCheck, Erase, Program, Verify, Read, PowerDown };
+
+// The job file's name of an operation.
+const char* OperationName(Operation op);
+
+struct Job {
+    std::string fileName;
+    std::string imagePath;  // resolved against the job file's folder
+    std::vector<Operation> operations;
+    sim::JobConfig config;  // the image is filled by LoadJobFile
+};
+
+// Maps a job file's text; relative image paths are taken from baseDir. The
+// image is not read.
+Job ParseJob(const std::string& text, const std::string& fileName, const std::string& baseDir);
+
+// Reads the job file and its image.
+Job LoadJobFile(const std::string& path);
+
+// The device's geometry, from the device tables.
+u32 DeviceBlocks();
+u32 PagesPerBlock();
+u32 MainBytes();
+u32 PageBytes();
+u32 BlockBytes();
+
+}  // namespace nandjob
