@@ -1,0 +1,181 @@
+// What nandjob reports: socket statuses from the host's failure reports,
+// the job's result, report.json and the summary lines.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "JsonCheck.h"
+#include "Report.h"
+
+namespace {
+
+using nandjob::Outcome;
+using nandjob::SocketRecord;
+
+// Bit i of the module's masks is user socket 4 - i.
+const std::vector<sim::FailureReport> kFailures = {
+    {3, 0x1, 0xA003, 0xC0, 1},  // socket 4
+    {5, 0xA, 0x0001, 0xFF, 1},  // sockets 3 and 1
+};
+
+TEST(Report, SocketRecords) {
+    struct Case {
+        u32 socket;
+        bool enabled, dropped, stoppedEarly;
+        std::vector<u32> operations;  // of its failures
+        bool failed, unfinished;
+    };
+    const Case cases[] = {
+        {4, true, true, false, {3}, true, false},
+        {3, true, true, false, {5}, true, false},
+        {1, true, true, true, {5}, true, false},
+        {2, true, false, false, {}, false, false},
+        {2, true, false, true, {}, true, true},    // still in when the job stopped
+        {2, false, false, true, {}, false, false},  // never took part
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("socket " + std::to_string(c.socket) + (c.stoppedEarly ? " stopped" : ""));
+        SocketRecord r = nandjob::MakeSocketRecord(c.socket, c.enabled, {7}, kFailures, c.dropped, c.stoppedEarly);
+        std::vector<u32> ops;
+        for (const auto& f : r.failures) ops.push_back(f.operation);
+        EXPECT_EQ(ops, c.operations);
+        EXPECT_EQ(r.failed, c.failed);
+        EXPECT_EQ(r.unfinished, c.unfinished);
+        EXPECT_EQ(r.badBlocks, std::vector<u32>{7});
+    }
+}
+
+Outcome FourSockets(bool stoppedEarly) {
+    Outcome o;
+    for (u32 s = 1; s <= 4; ++s)
+        o.sockets[s - 1] = nandjob::MakeSocketRecord(s, s != 2, {}, {}, false, stoppedEarly);
+    return o;
+}
+
+TEST(Report, ResultAndExitStatus) {
+    Outcome pass = FourSockets(false);
+    pass.operations = {{"initialize", true, 0}, {"erase", true, 0}};
+    Outcome socketFailed = pass;
+    socketFailed.sockets[3] = nandjob::MakeSocketRecord(4, true, {}, kFailures, true, false);
+    Outcome operationFailed = FourSockets(true);
+    operationFailed.operationFailed = true;
+    operationFailed.operations = {{"verify", true, 11}};
+    Outcome error = FourSockets(true);
+    error.hasError = true;
+    error.error.host = sim::HostError(33, 40, "include/FlashAlg64", "", false);
+    error.error.fromHost = true;
+    error.error.during = "power_up";
+
+    struct Case {
+        const Outcome* o;
+        const char* result;
+        int exit;
+        const char* summaryLine;
+    };
+    const Case cases[] = {
+        {&pass, "pass", 0, "result: pass\n"},
+        {&socketFailed, "fail", 1, "result: fail\n"},
+        {&operationFailed, "fail", 1, "result: fail (verify answered 11)\n"},
+        {&error, "error", 2,
+         "result: error 33 during power_up at include/FlashAlg64 line 40 (operation not supported by this "
+         "algorithm)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        EXPECT_STREQ(nandjob::ResultName(*c.o), c.result);
+        EXPECT_EQ(nandjob::ExitStatus(*c.o), c.exit);
+        std::ostringstream out;
+        nandjob::WriteSummary(*c.o, "outdir", out);
+        EXPECT_NE(out.str().find(c.summaryLine), std::string::npos) << out.str();
+        EXPECT_EQ(jsoncheck::Parse(nandjob::ReportJson(*c.o))["result"].string, c.result);
+    }
+}
+
+TEST(Report, JsonOfEveryField) {
+    Outcome o;
+    for (u32 s = 1; s <= 4; ++s)
+        o.sockets[s - 1] = nandjob::MakeSocketRecord(s, s != 2, s == 3 ? std::vector<u32>{5, 77} : std::vector<u32>{},
+                                                     kFailures, s != 2, true);
+    o.operations = {{"initialize", true, 0}, {"program", false, 0}};
+    o.hasError = true;
+    o.error.fromHost = true;
+    o.error.host = sim::HostError(553, 120, "bbm/Bad\\Block.cpp", "Missing \"x\"\n\t\x01\xE9", true);
+    o.error.during = "program";
+
+    jsoncheck::Value r = jsoncheck::Parse(nandjob::ReportJson(o));
+    EXPECT_EQ(r["result"].string, "error");
+    const jsoncheck::Value& e = r["error"];
+    EXPECT_EQ(e["code"].integer, 553);
+    EXPECT_EQ(e["line"].integer, 120);
+    EXPECT_EQ(e["file"].string, "bbm/Bad\\Block.cpp");
+    EXPECT_EQ(e["message"].string, "Missing \"x\"\n\t\x01\xE9");
+    EXPECT_EQ(e["during"].string, "program");
+    ASSERT_EQ(r["operations"].items.size(), 2u);
+    EXPECT_EQ(r["operations"][0]["name"].string, "initialize");
+    EXPECT_EQ(r["operations"][0]["result"].integer, 0);
+    EXPECT_TRUE(r["operations"][1]["result"].IsNull());
+
+    const jsoncheck::Value& sockets = r["sockets"];
+    ASSERT_EQ(sockets.items.size(), 4u);
+    EXPECT_EQ(sockets[1]["socket"].integer, 2);
+    EXPECT_FALSE(sockets[1]["enabled"].boolean);
+    EXPECT_TRUE(sockets[1]["status"].IsNull());
+    EXPECT_EQ(sockets[2]["status"].string, "fail");
+    ASSERT_EQ(sockets[2]["bad_blocks"].items.size(), 2u);
+    EXPECT_EQ(sockets[2]["bad_blocks"][1].integer, 77);
+    const jsoncheck::Value& f = sockets[3]["failures"];
+    ASSERT_EQ(f.items.size(), 1u);
+    EXPECT_EQ(f[0]["operation"].integer, 3);
+    EXPECT_EQ(f[0]["address"].integer, 0xA003);
+    EXPECT_EQ(f[0]["expected"].integer, 0xC0);
+    EXPECT_EQ(sockets[0]["failures"][0]["operation"].integer, 5);
+
+    // A message-less error and the runner's own errors give nulls.
+    o.error.host = sim::HostError(33, 40, "include/FlashAlg64", "", false);
+    EXPECT_TRUE(jsoncheck::Parse(nandjob::ReportJson(o))["error"]["message"].IsNull());
+    o.error.fromHost = false;
+    o.error.message = "the module did not answer signal 3";
+    jsoncheck::Value runner = jsoncheck::Parse(nandjob::ReportJson(o))["error"];
+    EXPECT_TRUE(runner["code"].IsNull());
+    EXPECT_EQ(runner["message"].string, "the module did not answer signal 3");
+    o.hasError = false;
+    EXPECT_TRUE(jsoncheck::Parse(nandjob::ReportJson(o))["error"].IsNull());
+}
+
+TEST(Report, SummaryLines) {
+    Outcome o;
+    std::vector<sim::FailureReport> many(5, sim::FailureReport{3, 0x8, 0xA003, 0xC0, 1});
+    o.sockets[0] = nandjob::MakeSocketRecord(1, true, {5, 77}, many, true, false);
+    o.sockets[1] = nandjob::MakeSocketRecord(2, false, {}, {}, false, false);
+    o.sockets[2] = nandjob::MakeSocketRecord(3, true, {}, {}, false, false);
+    o.sockets[3] = nandjob::MakeSocketRecord(4, true, {}, {{9, 0x1, 0, 1, 1}}, true, false);
+    o.dumped[0] = o.dumped[3] = true;
+    o.haveRead = true;
+    std::ostringstream out;
+    nandjob::WriteSummary(o, "outdir", out);
+    const std::string f = "program at 0x0000A003 (block 10 page 3), expected 0x00C0";
+    EXPECT_EQ(out.str(),
+              "socket 1: fail, bad blocks 5 77, 5 failures: " + f + "; " + f + "; " + f + "; and 2 more\n"
+              "socket 2: disabled\n"
+              "socket 3: pass, bad blocks none, no failures\n"
+              "socket 4: fail, bad blocks none, 1 failure: operation 9 at 0x00000000 (block 0 page 0), expected "
+              "0x0001\n"
+              "result: fail\n"
+              "outputs in outdir: report.json, eventlog.txt, socket1.bin, socket4.bin, read.bin\n");
+}
+
+TEST(Report, JsonStrings) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain", "\"plain\""},
+        {"q\"b\\", "\"q\\\"b\\\\\""},
+        {"\b\f\n\r\t\x01\x1f", "\"\\b\\f\\n\\r\\t\\u0001\\u001f\""},
+        {"\x7f\x80\xff", "\"\x7f\\u0080\\u00ff\""},
+        {std::string("nul\0in", 6), "\"nul\\u0000in\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(nandjob::JsonString(c.first), c.second);
+        EXPECT_EQ(jsoncheck::Parse(c.second).string, c.first);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+#include "Report.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include "AlgorithmTypes.h"
+
+namespace nandjob {
+
+namespace {
+
+const char* ErrorCodeText(u32 code) {
+    switch (code) {
+        case 31: return "aligned object buffer exhausted";
+        case 32: return "internal assertion";
+        case 33: return "operation not supported by this algorithm";
+        case 37: return "controller board not recognised";
+        case 39: return "argument out of range";
+        case 40: return "address outside the scheme's range";
+        case 41: return "image larger than the space available";
+        case 545: return "host work space too small for the scheme";
+        case 552: return "set-up that the algorithm cannot serve";
+        case 553: return "the job cannot go on";
+        case 689: return "stream positioning error";
+        default: return nullptr;
+    }
+}
+
+const char* FailureOperationName(u32 op) {
+    switch (op) {
+        case AlgorithmTypes::IDCHECK: return "id check";
+        case AlgorithmTypes::BLANKCHECK: return "blank check";
+        case AlgorithmTypes::ERASE: return "erase";
+        case AlgorithmTypes::PROGRAM: return "program";
+        case AlgorithmTypes::VERIFY: return "verify";
+        case AlgorithmTypes::READ: return "read";
+        case AlgorithmTypes::BADBLOCK: return "bad block";
+        case AlgorithmTypes::NOOP: return "none";
+        default: return nullptr;
+    }
+}
+
+std::string Hex(u32 value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%0*X", digits, value);
+    return text;
+}
+
+std::string FailureText(const sim::FailureReport& f) {
+    const char* op = FailureOperationName(f.operation);
+    return (op ? std::string(op) : "operation " + std::to_string(f.operation)) + " at " + Hex(f.address, 8) +
+           " (block " + std::to_string(f.address >> 12) + " page " + std::to_string(f.address & 0xFFF) +
+           "), expected " + Hex(f.expected, 4);
+}
+
+}  // namespace
+
+SocketRecord MakeSocketRecord(u32 socket, bool enabled, const std::vector<u32>& badBlocks,
+                              const std::vector<sim::FailureReport>& failures, bool dropped, bool stoppedEarly) {
+    SocketRecord r;
+    r.socket = socket;
+    r.enabled = enabled;
+    r.badBlocks = badBlocks;
+    for (const sim::FailureReport& f : failures)
+        if (f.sockets & (1u << sim::IndexOfUserSocket(socket))) r.failures.push_back(f);
+    r.unfinished = enabled && stoppedEarly && r.failures.empty() && !dropped;
+    r.failed = enabled && (!r.failures.empty() || r.unfinished);
+    return r;
+}
+
+const char* ResultName(const Outcome& o) {
+    if (o.hasError) return "error";
+    if (o.operationFailed) return "fail";
+    for (const SocketRecord& s : o.sockets)
+        if (s.failed) return "fail";
+    return "pass";
+}
+
+int ExitStatus(const Outcome& o) {
+    const std::string result = ResultName(o);
+    return result == "error" ? kExitError : result == "fail" ? kExitFail : kExitPass;
+}
+
+std::string ReportJson(const Outcome& o) {
+    std::ostringstream j;
+    j << "{\n  \"result\": " << JsonString(ResultName(o)) << ",\n  \"error\": ";
+    if (!o.hasError) {
+        j << "null";
+    } else if (o.error.fromHost) {
+        const sim::HostError& e = o.error.host;
+        j << "{\"code\": " << e.code << ", \"line\": " << e.line << ", \"file\": " << JsonString(e.file)
+          << ", \"message\": " << (e.hasMessage ? JsonString(e.message) : "null")
+          << ", \"during\": " << JsonString(o.error.during) << "}";
+    } else {
+        j << "{\"code\": null, \"line\": null, \"file\": null, \"message\": " << JsonString(o.error.message)
+          << ", \"during\": " << JsonString(o.error.during) << "}";
+    }
+    j << ",\n  \"operations\": [";
+    for (size_t i = 0; i < o.operations.size(); ++i) {
+        const OperationRecord& op = o.operations[i];
+        j << (i ? ",\n" : "\n") << "    {\"name\": " << JsonString(op.name)
+          << ", \"result\": " << (op.returned ? std::to_string(op.result) : "null") << "}";
+    }
+    j << (o.operations.empty() ? "]" : "\n  ]") << ",\n  \"sockets\": [";
+    for (int i = 0; i < 4; ++i) {
+        const SocketRecord& s = o.sockets[i];
+        j << (i ? ",\n" : "\n") << "    {\"socket\": " << s.socket << ", \"enabled\": " << (s.enabled ? "true" : "false")
+          << ", \"status\": " << (!s.enabled ? "null" : s.failed ? "\"fail\"" : "\"pass\"") << ", \"bad_blocks\": [";
+        for (size_t b = 0; b < s.badBlocks.size(); ++b) j << (b ? ", " : "") << s.badBlocks[b];
+        j << "],\n     \"failures\": [";
+        for (size_t f = 0; f < s.failures.size(); ++f) {
+            const sim::FailureReport& r = s.failures[f];
+            j << (f ? ",\n" : "\n") << "       {\"operation\": " << r.operation << ", \"address\": " << r.address
+              << ", \"expected\": " << r.expected << "}";
+        }
+        j << (s.failures.empty() ? "]}" : "\n     ]}");
+    }
+    j << "\n  ]\n}\n";
+    return j.str();
+}
+
+void WriteSummary(const Outcome& o, const std::string& outDir, std::ostream& out) {
+    for (const SocketRecord& s : o.sockets) {
+        out << "socket " << s.socket << ": ";
+        if (!s.enabled) {
+            out << "disabled\n";
+            continue;
+        }
+        out << (s.failed ? "fail" : "pass") << (s.unfinished ? " (the job stopped early)" : "") << ", bad blocks ";
+        if (s.badBlocks.empty()) out << "none";
+        for (size_t b = 0; b < s.badBlocks.size(); ++b) out << (b ? " " : "") << s.badBlocks[b];
+        if (s.failures.empty()) {
+            out << ", no failures";
+        } else {
+            out << ", " << s.failures.size() << (s.failures.size() == 1 ? " failure: " : " failures: ");
+            const size_t shown = 3;
+            for (size_t f = 0; f < s.failures.size() && f < shown; ++f)
+                out << (f ? "; " : "") << FailureText(s.failures[f]);
+            if (s.failures.size() > shown) out << "; and " << s.failures.size() - shown << " more";
+        }
+        out << "\n";
+    }
+    out << "result: " << ResultName(o);
+    if (o.hasError && o.error.fromHost) {
+        const sim::HostError& e = o.error.host;
+        const char* text = ErrorCodeText(e.code);
+        out << " " << e.code << " during " << o.error.during << " at " << e.file << " line " << e.line;
+        if (e.hasMessage)
+            out << ": " << e.message;
+        else if (text)
+            out << " (" << text << ")";
+    } else if (o.hasError) {
+        out << " during " << o.error.during << ": " << o.error.message;
+    } else if (o.operationFailed) {
+        const OperationRecord& last = o.operations.back();
+        out << " (" << last.name << " answered " << last.result << ")";
+    }
+    out << "\noutputs in " << outDir << ": report.json, eventlog.txt";
+    for (int i = 0; i < 4; ++i)
+        if (o.dumped[i]) out << ", socket" << i + 1 << ".bin";
+    if (o.haveRead) out << ", read.bin";
+    out << "\n";
+}
+
+std::string JsonString(const std::string& text) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (char ch : text) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20 || c >= 0x80) {
+                    out += "\\u00";
+                    out += hex[c >> 4];
+                    out += hex[c & 15];
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace nandjob

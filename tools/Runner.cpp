@@ -1,0 +1,291 @@
+#include "Runner.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "DebugTrace.h"
+#include "FlashAlg64"
+#include "JobFile.h"
+#include "Ose.h"
+#include "Programmer.h"
+
+namespace nandjob {
+
+namespace {
+
+// What the run gives besides the report's facts.
+struct RunData {
+    std::vector<std::string> eventLog;
+    std::vector<u8> dumps[4];
+    std::vector<u8> readData;
+};
+
+// One request over the whole buffer, as the host sends it.
+ImagePageInfo WholeImageRequest(u8* data, size_t bytes, u32 blocks, u32 dataSource) {
+    ImagePageInfo info{};
+    info.beg_data_p = data;
+    info.end_data_p = data + bytes - 1;
+    info.beg_addr_lo = 0;
+    info.beg_addr_hi = 0;
+    info.start_sector = 0;
+    info.num_sectors = blocks;
+    info.host20 = 0;
+    info.host21 = 1;
+    info.host22 = 1;
+    info.host24 = 1;
+    info.host26 = 0;
+    info.data_source = dataSource;
+    info.host36 = 0;
+    info.stream_pos_hi = 0xFFFFFFFFu;
+    info.stream_pos_lo = 0xFFFFFFFFu;
+    return info;
+}
+
+int Execute(Operation op, KVAlgorithm* kv, sim::SimHost& host, Outcome& outcome, RunData& data) {
+    FlashAlg* alg = static_cast<FlashAlg*>(kv);
+    std::vector<u8>& image = host.Config().image;
+    const u32 blocks = static_cast<u32>((image.size() + BlockBytes() - 1) / BlockBytes());
+    const u32 source = host.Config().stream ? ImagePageInfo::DATA_SOURCE_STREAM : ImagePageInfo::DATA_SOURCE_BUFFER;
+    switch (op) {
+        case Operation::PowerUp: return kv->PowerUp();
+        case Operation::PowerDown: return kv->PowerDown();
+        case Operation::IdCheck: return alg->IDCheck();
+        case Operation::BlankCheck: return alg->BlankCheck();
+        case Operation::Erase: return alg->Erase();
+        case Operation::Program: {
+            ImagePageInfo info = WholeImageRequest(image.data(), image.size(), blocks, source);
+            return FlashAlg64::FromKV(kv)->Program(info);
+        }
+        case Operation::Verify: {
+            ImagePageInfo info = WholeImageRequest(image.data(), image.size(), blocks, source);
+            return FlashAlg64::FromKV(kv)->Verify(info);
+        }
+        case Operation::Read: {
+            // The host reads into its own buffer; nothing is streamed back.
+            data.readData.assign(static_cast<size_t>(blocks) * BlockBytes(), 0xFF);
+            ImagePageInfo info = WholeImageRequest(data.readData.data(), data.readData.size(), blocks,
+                                                   ImagePageInfo::DATA_SOURCE_BUFFER);
+            int result = FlashAlg64::FromKV(kv)->Read(info);
+            outcome.haveRead = true;
+            return result;
+        }
+    }
+    return 0;
+}
+
+bool Passed(Operation op, int result) { return op == Operation::IdCheck ? result == 1 : result == 0; }
+
+void SetHostError(Outcome& outcome, const sim::HostError& e, const std::string& during) {
+    outcome.hasError = true;
+    outcome.error.fromHost = true;
+    outcome.error.host = e;
+    outcome.error.during = during;
+}
+
+void SetRunnerError(Outcome& outcome, const std::string& message, const std::string& during) {
+    outcome.hasError = true;
+    outcome.error.fromHost = false;
+    outcome.error.message = message;
+    outcome.error.during = during;
+}
+
+// An operation call; false when the job ends here.
+template <typename Call>
+bool Step(Outcome& outcome, const std::string& name, Call call) {
+    OperationRecord record;
+    record.name = name;
+    try {
+        record.result = call();
+        record.returned = true;
+    } catch (const sim::HostError& e) {
+        SetHostError(outcome, e, name);
+    } catch (const std::exception& e) {
+        SetRunnerError(outcome, e.what(), name);
+    }
+    outcome.operations.push_back(record);
+    return record.returned;
+}
+
+// Why a signal went unanswered: the host error or the process failure behind it.
+void SetHandshakeError(Outcome& outcome, sim::SimHost& host, size_t errorsBefore, const std::string& what,
+                       const std::string& during) {
+    if (host.errors.size() > errorsBefore) {
+        SetHostError(outcome, host.errors[errorsBefore], during);
+        return;
+    }
+    std::string message = what;
+    for (const std::string& p : sim::Ose::Instance().ProcessErrors()) message += "; " + p;
+    SetRunnerError(outcome, message, during);
+}
+
+void RunOnProgrammer(Job& job, Outcome& outcome, RunData& data) {
+    sim::Programmer prog(std::move(job.config));
+    sim::SimHost& host = prog.host;
+    prog.LoadModule();
+    KVAlgorithm* kv = prog.Connect();
+    if (!kv) {
+        SetHandshakeError(outcome, host, 0, "the module did not answer signal 3", "signal 3");
+    } else {
+        bool going = Step(outcome, "initialize", [&] {
+            kv->Initialize();
+            return 0;
+        });
+        for (size_t i = 0; going && i < job.operations.size(); ++i) {
+            Operation op = job.operations[i];
+            int result = 0;
+            going = Step(outcome, OperationName(op), [&] { return result = Execute(op, kv, host, outcome, data); });
+            if (going && !Passed(op, result)) {
+                outcome.operationFailed = true;
+                going = false;
+            }
+        }
+        size_t errorsBefore = host.errors.size();
+        if (!prog.Disconnect() && !outcome.hasError)
+            SetHandshakeError(outcome, host, errorsBefore, "the module did not answer signal 4", "signal 4");
+    }
+
+    const bool stoppedEarly = outcome.hasError || outcome.operationFailed;
+    for (u32 s = 1; s <= 4; ++s) {
+        outcome.sockets[s - 1] = MakeSocketRecord(s, host.Config().socketEnabled[s - 1],
+                                                  host.Config().devices[s - 1].badBlocks, host.failures,
+                                                  host.SocketDropped(s), stoppedEarly);
+        outcome.dumped[s - 1] = prog.DumpSocket(s, data.dumps[s - 1]);
+    }
+    data.eventLog = host.eventLog;
+    prog.Shutdown();
+}
+
+bool WriteBytes(const std::filesystem::path& path, const void* data, size_t bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(static_cast<const char*>(data), static_cast<std::streamsize>(bytes));
+    return static_cast<bool>(f);
+}
+bool WriteText(const std::filesystem::path& path, const std::string& text) {
+    return WriteBytes(path, text.data(), text.size());
+}
+
+const char* const kOutputFiles[] = {"report.json", "eventlog.txt", "socket1.bin", "socket2.bin",
+                                    "socket3.bin", "socket4.bin",  "read.bin"};
+
+const char kUsage[] =
+    "usage: nandjob run JOB.toml [--out DIR] [--trace FILE]\n"
+    "       nandjob --help\n"
+    "\n"
+    "Runs a job on the stand-in programmer: loads the algorithm module, hands it\n"
+    "the host's operation table (signal 3), runs the job's operations in order,\n"
+    "ends with signal 4, and writes into DIR (default ./nandjob-out):\n"
+    "  report.json    the result, the job's error, each operation's result, each socket\n"
+    "  eventlog.txt   the event-log lines the module posted\n"
+    "  socketN.bin    socket N's device: pages of main then spare bytes, block after block\n"
+    "  read.bin       what a read operation read\n"
+    "--trace FILE writes the module's debug trace to FILE.\n"
+    "\n"
+    "Exit status: 0 every enabled socket passed, 1 a socket failed, 2 the job\n"
+    "ended with an error, 64 bad usage or an unusable job file.\n";
+
+}  // namespace
+
+int RunJob(const RunOptions& options, std::ostream& out, std::ostream& err) {
+    Job job;
+    try {
+        job = LoadJobFile(options.jobPath);
+    } catch (const JobFileError& e) {
+        err << "nandjob: " << e.what() << "\n";
+        return kExitUsage;
+    }
+
+    namespace fs = std::filesystem;
+    const fs::path dir(options.outDir);
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec || !fs::is_directory(dir)) {
+        err << "nandjob: cannot create the output folder \"" << options.outDir << "\""
+            << (ec ? ": " + ec.message() : std::string()) << "\n";
+        return kExitUsage;
+    }
+    // Outputs of an earlier run would pass for this one's.
+    for (const char* name : kOutputFiles) fs::remove(dir / name, ec);
+    std::ofstream trace;
+    if (!options.tracePath.empty()) {
+        trace.open(options.tracePath, std::ios::binary | std::ios::trunc);
+        if (!trace) {
+            err << "nandjob: cannot write the trace file \"" << options.tracePath << "\"\n";
+            return kExitUsage;
+        }
+    }
+
+    const u64 imageBytes = job.config.image.size();
+    out << "job " << options.jobPath << ": image " << job.imagePath << " (" << imageBytes << " bytes, "
+        << (imageBytes + BlockBytes() - 1) / BlockBytes() << " blocks), operations";
+    for (Operation op : job.operations) out << " " << OperationName(op);
+    out << "\n";
+
+    sim::DebugTrace::Instance().Clear();
+    Outcome outcome;
+    RunData data;
+    RunOnProgrammer(job, outcome, data);
+
+    bool written = true;
+    std::string log;
+    for (std::string line : data.eventLog) {
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        log += line + "\n";
+    }
+    written &= WriteText(dir / "eventlog.txt", log);
+    written &= WriteText(dir / "report.json", ReportJson(outcome));
+    for (int i = 0; i < 4; ++i)
+        if (outcome.dumped[i])
+            written &= WriteBytes(dir / ("socket" + std::to_string(i + 1) + ".bin"), data.dumps[i].data(),
+                                  data.dumps[i].size());
+    if (outcome.haveRead) written &= WriteBytes(dir / "read.bin", data.readData.data(), data.readData.size());
+    if (trace.is_open()) {
+        trace << sim::DebugTrace::Instance().Text();
+        trace.close();
+        written &= !trace.fail();
+    }
+
+    WriteSummary(outcome, options.outDir, out);
+    if (!written) {
+        err << "nandjob: could not write every output into \"" << options.outDir << "\"\n";
+        return kExitError;
+    }
+    return ExitStatus(outcome);
+}
+
+int NandjobMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
+        out << kUsage;
+        return kExitPass;
+    }
+    auto usage = [&](const std::string& problem) {
+        err << "nandjob: " << problem << "\n" << kUsage;
+        return kExitUsage;
+    };
+    if (args.empty()) return usage("no command");
+    if (args[0] != "run") return usage("unknown command \"" + args[0] + "\"");
+    RunOptions options;
+    bool haveJob = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::string* target = a == "--out" ? &options.outDir : a == "--trace" ? &options.tracePath : nullptr;
+        if (target) {
+            if (i + 1 >= args.size() || args[i + 1].empty()) return usage(a + " needs a value");
+            *target = args[++i];
+        } else if (a.compare(0, 6, "--out=") == 0 && a.size() > 6) {
+            options.outDir = a.substr(6);
+        } else if (a.compare(0, 8, "--trace=") == 0 && a.size() > 8) {
+            options.tracePath = a.substr(8);
+        } else if (!a.empty() && a[0] == '-') {
+            return usage("unknown option \"" + a + "\"");
+        } else if (haveJob) {
+            return usage("more than one job file");
+        } else {
+            options.jobPath = a;
+            haveJob = true;
+        }
+    }
+    if (!haveJob) return usage("no job file");
+    return RunJob(options, out, err);
+}
+
+}  // namespace nandjob
