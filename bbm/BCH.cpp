@@ -1,0 +1,159 @@
+#include "BCH.h"
+
+#include <array>
+
+#include "bytes.h"
+#include "dbgprintf.h"
+
+namespace {
+
+constexpr std::array<u8, 256> MakeBitReverse() {
+    std::array<u8, 256> t{};
+    for (unsigned v = 0; v < 256; ++v) {
+        unsigned r = 0;
+        for (int k = 0; k < 8; ++k) r |= ((v >> k) & 1u) << (7 - k);
+        t[v] = static_cast<u8>(r);
+    }
+    return t;
+}
+constexpr std::array<u8, 256> kBitReverse = MakeBitReverse();
+
+const int kBootRomDataBytes = 2080;
+
+}  // namespace
+
+BCH::BCH() : BCH(15, 0x8003, 16, 8 * kBootRomDataBytes) {}
+
+BCH::BCH(int m, u32 primitive, int t, int messageBits) : m_order((1 << m) - 1), m_degree(0), m_messageBits(messageBits) {
+    BuildField(m, primitive);
+    BuildGenerator(t);
+    BuildTable();
+}
+
+void BCH::BuildField(int m, u32 primitive) {
+    exp2IntConversionTable.assign(m_order + 1, 0);
+    int2ExpConversionTable.assign(m_order + 1, 0);
+    u32 v = 1;
+    for (int e = 0; e < m_order; ++e) {
+        exp2IntConversionTable[e] = static_cast<int>(v);
+        v <<= 1;
+        if (v & (1u << m)) v ^= primitive;
+    }
+    exp2IntConversionTable[m_order] = 0;
+    for (int e = 0; e < m_order; ++e) int2ExpConversionTable[exp2IntConversionTable[e]] = e;
+    int2ExpConversionTable[0] = m_order;
+}
+
+void BCH::BuildGenerator(int t) {
+    // The union of the cosets {j 2^s mod (2^m - 1)}, j = 1 to 2t, ascending.
+    std::vector<bool> isRoot(m_order, false);
+    for (int j = 1; j <= 2 * t; ++j) {
+        int r = j % m_order;
+        do {
+            isRoot[r] = true;
+            r = static_cast<int>((2LL * r) % m_order);
+        } while (r != j % m_order);
+    }
+    root.clear();
+    for (int r = 0; r < m_order; ++r)
+        if (isRoot[r]) root.push_back(r);
+
+    // g(x) = product of (x + a^r), in log form.
+    std::vector<int> g(1, 0);
+    std::vector<int> next;
+    for (int r : root) {
+        const int factor[2] = {r, 0};
+        next.assign(g.size() + 1, m_order);
+        polyMult(g.data(), static_cast<int>(g.size()) - 1, factor, 1, next.data());
+        g.swap(next);
+    }
+    m_degree = static_cast<int>(g.size()) - 1;
+    generator.assign(g.size(), 0);
+    for (size_t k = 0; k < g.size(); ++k) {
+        if (g[k] == 0)
+            generator[k] = 1;
+        else if (g[k] != m_order)
+            dbgprintf("BCH constructor error!\n");
+    }
+}
+
+int BCH::multiply(int a, int b) const {
+    if (a == m_order || b == m_order) return m_order;
+    return (a + b) % m_order;
+}
+
+int BCH::add(int a, int b) const {
+    return int2ExpConversionTable[exp2IntConversionTable[a] ^ exp2IntConversionTable[b]];
+}
+
+void BCH::polyMult(const int* p, int deg_p, const int* q, int deg_q, int* out) const {
+    for (int k = 0; k <= deg_p + deg_q; ++k) out[k] = m_order;
+    for (int i = 0; i <= deg_p; ++i)
+        for (int j = 0; j <= deg_q; ++j) out[i + j] = add(out[i + j], multiply(p[i], q[j]));
+}
+
+void BCH::findRemainderGF2(const int* dividend, int deg_dividend, const int* divisor, int deg_divisor,
+                           int* remainder) {
+    std::vector<int> work(dividend, dividend + deg_dividend + 1);
+    for (int i = deg_dividend; i >= deg_divisor; --i) {
+        if (!work[i]) continue;
+        for (int j = 0; j <= deg_divisor; ++j) work[i - deg_divisor + j] ^= divisor[j];
+    }
+    for (int k = 0; k < deg_divisor; ++k) remainder[k] = k <= deg_dividend ? work[k] : 0;
+}
+
+void BCH::encode(int* word, int* parity) const {
+    for (int k = 0; k < m_degree; ++k) word[k] = 0;
+    findRemainderGF2(word, m_degree + m_messageBits - 1, generator.data(), m_degree, parity);
+}
+
+void BCH::BuildTable() {
+    // The register holds the remainder top-aligned: the coefficient of
+    // x^(r-1) in bit 63 of word 0, the bits below x^0 clear.
+    m_words = (m_degree + 63) / 64;
+    m_table.assign(static_cast<size_t>(256) * m_words, 0);
+    std::vector<int> reg(m_degree);
+    for (int v = 0; v < 256; ++v) {
+        // v(x) x^r mod g(x), bit-serially: v's bit 7 is the highest power.
+        reg.assign(m_degree, 0);
+        for (int bit = 7; bit >= 0; --bit) {
+            int feedback = reg[m_degree - 1] ^ ((v >> bit) & 1);
+            for (int k = m_degree - 1; k > 0; --k) reg[k] = reg[k - 1] ^ (feedback & generator[k]);
+            reg[0] = feedback & generator[0];
+        }
+        u64* entry = &m_table[static_cast<size_t>(v) * m_words];
+        for (int k = 0; k < m_degree; ++k) {
+            int pos = m_degree - 1 - k;  // from the top
+            if (reg[k]) entry[pos / 64] |= u64(1) << (63 - pos % 64);
+        }
+    }
+}
+
+void BCH::Remainder(const u8* data, u32 bytes, BitOrder order, u8* parity) const {
+    u64 reg[8] = {};
+    std::vector<u64> wide;
+    u64* r = reg;
+    if (m_words > 8) {
+        wide.assign(m_words, 0);
+        r = wide.data();
+    }
+    const int last = m_words - 1;
+    for (u32 i = 0; i < bytes; ++i) {
+        u8 b = order == LSB_FIRST ? kBitReverse[data[i]] : data[i];
+        unsigned top = static_cast<unsigned>(r[0] >> 56) ^ b;
+        for (int w = 0; w < last; ++w) r[w] = (r[w] << 8) | (r[w + 1] >> 56);
+        r[last] <<= 8;
+        const u64* entry = &m_table[static_cast<size_t>(top) * m_words];
+        for (int w = 0; w <= last; ++w) r[w] ^= entry[w];
+    }
+    for (int k = 0; k < ParityBytes(); ++k) parity[k] = static_cast<u8>(r[k / 8] >> (56 - 8 * (k % 8)));
+}
+
+void CalBootRomEcc(const u8* data, u8* parity) {
+    static const BCH code;
+    // The message takes each byte least significant bit first; the parity
+    // is written in ascending powers, bit 7 of byte 0 the coefficient of x^0.
+    u8 descending[30];
+    code.Remainder(data, kBootRomDataBytes, BCH::LSB_FIRST, descending);
+    for (int i = 0; i < 30; ++i) parity[i] = kBitReverse[descending[29 - i]];
+}

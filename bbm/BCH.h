@@ -1,0 +1,58 @@
+// Binary BCH codes over GF(2^m): the generator is the product of (x - a^r)
+// over the cyclotomic cosets of a^1 to a^2t. The boot-ROM pages carry the
+// GF(2^15), t = 16 code; other schemes use the same encoder over other
+// fields.
+#pragma once
+#include <vector>
+
+#include "types.h"
+
+class BCH {
+public:
+    // The boot-ROM code: x^15 + x + 1, t = 16, 2080-byte messages.
+    BCH();
+    // primitive: the field polynomial with bit m set; messageBits: the
+    // shortened message length that encode works on.
+    BCH(int m, u32 primitive, int t, int messageBits);
+
+    // Field elements in log form; the field order (2^m - 1) stands for zero.
+    int multiply(int a, int b) const;
+    int add(int a, int b) const;
+    // Polynomials in log form; out has deg_p + deg_q + 1 entries.
+    void polyMult(const int* p, int deg_p, const int* q, int deg_q, int* out) const;
+    // Binary polynomials, index = power of x; remainder gets deg_divisor entries.
+    static void findRemainderGF2(const int* dividend, int deg_dividend, const int* divisor, int deg_divisor,
+                                 int* remainder);
+    // word: n = message + parity bits, message in entries parity..n-1; its
+    // low entries are cleared and parity receives the remainder.
+    void encode(int* word, int* parity) const;
+
+    enum BitOrder { MSB_FIRST, LSB_FIRST };
+    int ParityBits() const { return m_degree; }
+    int ParityBytes() const { return (m_degree + 7) / 8; }
+    const std::vector<int>& Generator() const { return generator; }
+    const std::vector<int>& Roots() const { return root; }
+    // The remainder of M(x) x^r by g(x) for a message of whole bytes, the
+    // first byte's first bit the highest power; the bits of a byte are taken
+    // in the given order. parity gets ParityBytes() bytes: the coefficient
+    // of x^(r-1) in bit 7 of byte 0, descending, unused low bits 0.
+    void Remainder(const u8* data, u32 bytes, BitOrder order, u8* parity) const;
+
+private:
+    void BuildField(int m, u32 primitive);
+    void BuildGenerator(int t);
+    void BuildTable();
+
+    int m_order;  // 2^m - 1, also the log form of zero
+    int m_degree;
+    int m_messageBits;
+    std::vector<int> exp2IntConversionTable;  // log -> element; entry m_order is 0
+    std::vector<int> int2ExpConversionTable;  // element -> log; entry 0 is m_order
+    std::vector<int> root;
+    std::vector<int> generator;  // binary coefficients, index = power of x
+    int m_words;                 // 64-bit words of the remainder register
+    std::vector<u64> m_table;    // 256 remainders of v(x) x^r, m_words each
+};
+
+// 30 bytes of parity over 2080 bytes of boot-ROM page data.
+void CalBootRomEcc(const u8* data, u8* parity);

@@ -1,0 +1,24 @@
+// The spare-area Hamming codes of 512-byte sectors that several schemes
+// store: 22 line parities over the byte address and 6 column parities over
+// the bit position, in the SmartMedia layout.
+#pragma once
+#include "types.h"
+
+// The result of EccGen3 and make_ecc_512; the next call overwrites it.
+extern u8 ecc_gen[3];
+extern u8 imi_ecc_gen[16];
+
+// The 3-byte code of a 512-byte sector; inverted, an erased sector codes
+// as FF FF FF. The answer carries no meaning: the code is in ecc_gen.
+int EccGen3(const u8* data, bool inverted);
+// The same code, never inverted, with the bytes of every 32-bit word taken
+// in the other order (byte a counts as address a ^ 3).
+void make_ecc_512(const u8* data);
+// EccGen3 inverted, into out[0..2].
+void EccGen_S(const u8* data, u8* out);
+// The 16-byte form of a 512-byte sector of a 16-bit device: two 256-byte
+// codes over the odd and the even bits of its words. The words are the
+// sector's byte pairs, the first byte of each pair the low one.
+void EccGen_IMI6B(const u8* data, u8* out);
+void stream_split(const u8* words, u8* a, u8* b);
+void yaffs_ECCCalculate(const u8* a, const u8* b, u8* out);
