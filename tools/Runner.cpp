@@ -16,8 +16,8 @@ namespace {
 // What the run gives besides the report's facts.
 struct RunData {
     std::vector<std::string> eventLog;
-    std::vector<u8> dumps[4];
     std::vector<u8> readData;
+    bool written = true;  // every output file so far
 };
 
 // One request over the whole buffer, as the host sends it.
@@ -118,7 +118,16 @@ void SetHandshakeError(Outcome& outcome, sim::SimHost& host, size_t errorsBefore
     SetRunnerError(outcome, message, during);
 }
 
-void RunOnProgrammer(Job& job, Outcome& outcome, RunData& data) {
+bool WriteBytes(const std::filesystem::path& path, const void* data, size_t bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(static_cast<const char*>(data), static_cast<std::streamsize>(bytes));
+    return static_cast<bool>(f);
+}
+bool WriteText(const std::filesystem::path& path, const std::string& text) {
+    return WriteBytes(path, text.data(), text.size());
+}
+
+void RunOnProgrammer(Job& job, const std::filesystem::path& dir, Outcome& outcome, RunData& data) {
     sim::Programmer prog(std::move(job.config));
     sim::SimHost& host = prog.host;
     prog.LoadModule();
@@ -149,19 +158,14 @@ void RunOnProgrammer(Job& job, Outcome& outcome, RunData& data) {
         outcome.sockets[s - 1] = MakeSocketRecord(s, host.Config().socketEnabled[s - 1],
                                                   host.Config().devices[s - 1].badBlocks, host.failures,
                                                   host.SocketDropped(s), stoppedEarly);
-        outcome.dumped[s - 1] = prog.DumpSocket(s, data.dumps[s - 1]);
+        // One dump at a time: a device with a high bad block dumps up to it.
+        std::vector<u8> dump;
+        outcome.dumped[s - 1] = prog.DumpSocket(s, dump);
+        if (outcome.dumped[s - 1])
+            data.written &= WriteBytes(dir / ("socket" + std::to_string(s) + ".bin"), dump.data(), dump.size());
     }
     data.eventLog = host.eventLog;
     prog.Shutdown();
-}
-
-bool WriteBytes(const std::filesystem::path& path, const void* data, size_t bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(static_cast<const char*>(data), static_cast<std::streamsize>(bytes));
-    return static_cast<bool>(f);
-}
-bool WriteText(const std::filesystem::path& path, const std::string& text) {
-    return WriteBytes(path, text.data(), text.size());
 }
 
 const char* const kOutputFiles[] = {"report.json", "eventlog.txt", "socket1.bin", "socket2.bin",
@@ -176,7 +180,8 @@ const char kUsage[] =
     "ends with signal 4, and writes into DIR (default ./nandjob-out):\n"
     "  report.json    the result, the job's error, each operation's result, each socket\n"
     "  eventlog.txt   the event-log lines the module posted\n"
-    "  socketN.bin    socket N's device: pages of main then spare bytes, block after block\n"
+    "  socketN.bin    socket N's device up to its last block that is not erased:\n"
+    "                 pages of main then spare bytes, block after block\n"
     "  read.bin       what a read operation read\n"
     "--trace FILE writes the module's debug trace to FILE.\n"
     "\n"
@@ -223,9 +228,9 @@ int RunJob(const RunOptions& options, std::ostream& out, std::ostream& err) {
     sim::DebugTrace::Instance().Clear();
     Outcome outcome;
     RunData data;
-    RunOnProgrammer(job, outcome, data);
+    RunOnProgrammer(job, dir, outcome, data);
 
-    bool written = true;
+    bool written = data.written;
     std::string log;
     for (std::string line : data.eventLog) {
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
@@ -233,10 +238,6 @@ int RunJob(const RunOptions& options, std::ostream& out, std::ostream& err) {
     }
     written &= WriteText(dir / "eventlog.txt", log);
     written &= WriteText(dir / "report.json", ReportJson(outcome));
-    for (int i = 0; i < 4; ++i)
-        if (outcome.dumped[i])
-            written &= WriteBytes(dir / ("socket" + std::to_string(i + 1) + ".bin"), data.dumps[i].data(),
-                                  data.dumps[i].size());
     if (outcome.haveRead) written &= WriteBytes(dir / "read.bin", data.readData.data(), data.readData.size());
     if (trace.is_open()) {
         trace << sim::DebugTrace::Instance().Text();
