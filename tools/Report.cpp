@@ -40,6 +40,20 @@ const char* FailureOperationName(u32 op) {
     }
 }
 
+const char* OperationResultText(const std::string& name, int result) {
+    if (name == "id_check") return result == 0 ? "an ID mismatch the host refused, or the closing reset failed" : nullptr;
+    switch (result) {
+        case 1: return "stopped by a host event";
+        case 2: return "address or busy failure";
+        case 3: return "blank-check failure";
+        case 6: return "program failure";
+        case 10: return "erase failure";
+        case 11: return "verify failure";
+        case 12: return "read failure";
+        default: return nullptr;
+    }
+}
+
 std::string Hex(u32 value, int digits) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%0*X", digits, value);
@@ -153,7 +167,8 @@ void WriteSummary(const Outcome& o, const std::string& outDir, std::ostream& out
         out << " during " << o.error.during << ": " << o.error.message;
     } else if (o.operationFailed) {
         const OperationRecord& last = o.operations.back();
-        out << " (" << last.name << " answered " << last.result << ")";
+        const char* text = OperationResultText(last.name, last.result);
+        out << " (" << last.name << " answered " << last.result << (text ? std::string(": ") + text : "") << ")";
     }
     out << "\noutputs in " << outDir << ": report.json, eventlog.txt";
     for (int i = 0; i < 4; ++i)

@@ -198,7 +198,10 @@ int RunJob(const RunOptions& options, std::ostream& out, std::ostream& err) {
         err << "nandjob: " << e.what() << "\n";
         return kExitUsage;
     }
+    return RunLoadedJob(std::move(job), options, out, err);
+}
 
+int RunLoadedJob(Job job, const RunOptions& options, std::ostream& out, std::ostream& err) {
     namespace fs = std::filesystem;
     const fs::path dir(options.outDir);
     std::error_code ec;

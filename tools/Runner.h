@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "JobFile.h"
 #include "Report.h"
 
 namespace nandjob {
@@ -20,6 +21,8 @@ struct RunOptions {
 // Runs one job; the summary goes to `out`, problems with the job file or
 // the options to `err`. Answers the exit status.
 int RunJob(const RunOptions& options, std::ostream& out, std::ostream& err);
+// The same for a job already read (options.jobPath only names it).
+int RunLoadedJob(Job job, const RunOptions& options, std::ostream& out, std::ostream& err);
 
 // The command line, without the program name.
 int NandjobMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

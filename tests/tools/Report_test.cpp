@@ -75,7 +75,7 @@ TEST(Report, ResultAndExitStatus) {
     const Case cases[] = {
         {&pass, "pass", 0, "result: pass\n"},
         {&socketFailed, "fail", 1, "result: fail\n"},
-        {&operationFailed, "fail", 1, "result: fail (verify answered 11)\n"},
+        {&operationFailed, "fail", 1, "result: fail (verify answered 11: verify failure)\n"},
         {&error, "error", 2,
          "result: error 33 during power_up at include/FlashAlg64 line 40 (operation not supported by this "
          "algorithm)\n"},

@@ -112,6 +112,51 @@ TEST_F(Nandjob, EachOperationReachesItsSlot) {
     }
 }
 
+// With the stand-in's ExceptionThrow returning, today's operations answer
+// their fail values instead of raising: the job stops at the first operation
+// that does not pass, and the sockets still in it fail.
+TEST_F(Nandjob, OperationResultsDecideTheJob) {
+    using nandjob::Operation;
+    struct Case {
+        std::vector<Operation> ops;
+        int exit;
+        std::string result;
+        std::vector<std::pair<std::string, int>> operations;
+        std::string summary;
+    };
+    const Case cases[] = {
+        {{Operation::PowerUp, Operation::PowerDown}, 0, "pass",
+         {{"initialize", 0}, {"power_up", 0}, {"power_down", 0}}, "result: pass\n"},
+        {{Operation::PowerUp, Operation::IdCheck, Operation::Erase}, 1, "fail",
+         {{"initialize", 0}, {"power_up", 0}, {"id_check", 0}}, "result: fail (id_check answered 0: "},
+        {{Operation::Erase, Operation::Verify}, 1, "fail", {{"initialize", 0}, {"erase", 2}},
+         "result: fail (erase answered 2: address or busy failure)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.summary);
+        nandjob::Job job;
+        job.operations = c.ops;
+        job.config.image.assign(nandjob::BlockBytes(), 0x5A);
+        job.config.exceptionReturns = true;
+        job.config.socketEnabled[1] = false;
+        nandjob::RunOptions options;
+        options.jobPath = "job.toml";
+        options.outDir = (dir / "out").string();
+        out.str("");
+        EXPECT_EQ(nandjob::RunLoadedJob(job, options, out, err), c.exit);
+        EXPECT_NE(out.str().find(c.summary), std::string::npos) << out.str();
+        jsoncheck::Value r = Report();
+        EXPECT_EQ(r["result"].string, c.result);
+        EXPECT_TRUE(r["error"].IsNull());
+        std::vector<std::pair<std::string, int>> ops;
+        for (const auto& op : r["operations"].items)
+            ops.emplace_back(op["name"].string, static_cast<int>(op["result"].integer));
+        EXPECT_EQ(ops, c.operations);
+        for (int s : {0, 2, 3}) EXPECT_EQ(r["sockets"][s]["status"].string, c.result);
+        EXPECT_TRUE(r["sockets"][1]["status"].IsNull());
+    }
+}
+
 TEST_F(Nandjob, UnusableJobFiles) {
     const std::string job = (dir / "job.toml").string();
     struct Case {
