@@ -1,6 +1,7 @@
 // The stand-in OSE: processes as threads, signals with mailboxes, and a
 // virtual clock behind delays and the run-time clock.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -45,7 +46,7 @@ public:
     void Send(SIGNAL* sig, PROCESS to);
     void Free(SIGNAL* sig);
     OSBUFSIZE Size(SIGNAL* sig);
-    u64 liveSignals = 0;
+    std::atomic<u64> liveSignals{0};
 
 private:
     struct Process {

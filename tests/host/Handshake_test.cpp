@@ -1,3 +1,6 @@
+#include <chrono>
+#include <thread>
+
 #include "FlashAlg64"
 #include "Ose.h"
 #include "SAM_KA300U013A_FBGA137.h"
@@ -108,6 +111,9 @@ TEST_F(HandshakeTest, OtherSignalsAreLoggedAndFreed) {
     prog->SendToModule(77, 16);
     ExpectUnansweredThenDestroy();
     EXPECT_TRUE(trace().Contains("LmAlgInit(): Received unknown signal\n"));
+    // The module frees the signal 4 it answered right after sending the answer.
+    for (int i = 0; i < 1000 && sim::Ose::Instance().liveSignals != live; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(sim::Ose::Instance().liveSignals, live);
 }
 
