@@ -10,4 +10,16 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Qualcomm.cpp
   bbm/BBMgr_Skip_Atmel_BBM_Largepage.cpp
   bbm/BBMgr_Skip_With_3_ByteECC.cpp
+  # skip schemes: own marks, MLC, descriptor page, private area, read-back, information page
+  bbm/PlainSkipCopy.cpp
+  bbm/BBMgr_Skip_BBMark.cpp
+  bbm/BBMgr_Skip_Inventec.cpp
+  bbm/BBMgr_Skip_RGB.cpp
+  bbm/BBMgr_Magellan_Nav_Skip.cpp
+  bbm/BBMgr_Skip_MLC.cpp
+  bbm/BBMgr_Skip_MLC2.cpp
+  bbm/BBMgr_Skip_MLC4.cpp
+  bbm/BBMgr_Skip_MLC5.cpp
+  bbm/BBMgr_Skip_MLC3.cpp
+  bbm/BBMgr_Skip_DPS.cpp
 )

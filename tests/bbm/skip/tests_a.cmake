@@ -1,0 +1,7 @@
+# Skip schemes with their own marks, MLC pages, a descriptor page, a private
+# area, read-back and an information page.
+nandalg_scheme_test(bbm_skip_a_tests
+  bbm/skip/OwnMarks_test.cpp
+  bbm/skip/Mlc_test.cpp
+  bbm/skip/Dps_test.cpp
+)
