@@ -43,11 +43,18 @@ const Placement* Outcome::Find(Pass pass, int socket, u32 logical, u32 page) con
 
 u32 NthGoodBlock(const std::vector<u32>& bad, u32 logical, u32 start) {
     if (logical < start) return logical;
-    u32 wanted = logical - start;
-    for (u32 b = start;; ++b) {
-        if (std::find(bad.begin(), bad.end(), b) != bad.end()) continue;
-        if (wanted-- == 0) return b;
+    // Walk the bad blocks upward: each one at or below the candidate moves
+    // it one block on.
+    std::vector<u32> sorted(bad);
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    u32 p = logical;
+    for (u32 b : sorted) {
+        if (b < start) continue;
+        if (b > p) break;
+        ++p;
     }
+    return p;
 }
 
 void SchemeHarness::TearDown() {
@@ -125,14 +132,21 @@ int SchemeHarness::PowerUp() {
     return m_outcome.readNotifyResult;
 }
 
-ImagePageInfo SchemeHarness::WholeImage() {
+ImagePageInfo SchemeHarness::WholeImage() { return RequestOf(m_case.imageBlocks); }
+
+ImagePageInfo SchemeHarness::Request() {
+    return RequestOf(m_case.requestBlocks ? std::min(m_case.requestBlocks, m_case.imageBlocks) : m_case.imageBlocks);
+}
+
+ImagePageInfo SchemeHarness::RequestOf(u32 blocks) {
     auto& image = host().Config().image;
+    size_t bytes = static_cast<size_t>(blocks) * m_case.geometry.pagesPerBlock * m_case.geometry.PageBytes();
     ImagePageInfo info{};
     info.beg_data_p = image.data();
-    info.end_data_p = image.empty() ? image.data() : image.data() + image.size() - 1;
+    info.end_data_p = bytes == 0 ? image.data() : image.data() + bytes - 1;
     info.beg_addr_lo = 0;
     info.start_sector = 0;
-    info.num_sectors = m_case.imageBlocks;
+    info.num_sectors = blocks;
     info.data_source = ImagePageInfo::DATA_SOURCE_BUFFER;
     return info;
 }
@@ -164,7 +178,7 @@ PageData Classify(const u8* p, const std::vector<u8>& image, const Geometry& g) 
 
 void SchemeHarness::ProgramPass() {
     m_outcome.progBlocks = m_scheme->NumBlocksProgGet();
-    ImagePageInfo info = WholeImage();
+    ImagePageInfo info = Request();
     const auto& image = host().Config().image;
     for (u32 logical = 0; logical < m_outcome.progBlocks; ++logical) {
         if (!host().BlockEnableGet(1, logical)) continue;
@@ -188,7 +202,7 @@ void SchemeHarness::ProgramPass() {
 
 void SchemeHarness::ReadPass() {
     m_outcome.readBlocks = m_scheme->NumBlocksReadGet();
-    ImagePageInfo info = WholeImage();
+    ImagePageInfo info = Request();
     const auto& image = host().Config().image;
     for (u32 logical = 0; logical < m_outcome.readBlocks; ++logical) {
         u32 physical[4] = {};

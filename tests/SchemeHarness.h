@@ -44,6 +44,7 @@ struct SchemeCase {
     std::array<std::vector<u32>, 4> badBlocks;  // by socket index
     u8 disabledSockets = 0;                     // socket index bits the job leaves out
     bool refuseFailures = false;                // the host answers 0 to MisCompareReport
+    u32 requestBlocks = 0;                      // blocks the request buffer holds; 0: the whole image
 };
 
 // What one socket gets for one page.
@@ -128,7 +129,10 @@ protected:
     void Destroy();                         // DeleteObj
 
     BadBlockMgr::BB_SCHEME_PARAMS Params() const;
+    // A request of the whole image, and the one the passes hand to the
+    // scheme: the image from block 0, requestBlocks long when set.
     ImagePageInfo WholeImage();
+    ImagePageInfo Request();
     u8* ImagePagePtr(u32 block, u32 page);
 
     // Checks against the case's table: every expected line is in the
@@ -141,6 +145,8 @@ protected:
     // The event log from the scheme's construction on, line by line.
     void ExpectEventLog(const std::vector<std::string>& expected);
     std::vector<std::string> EventLog() const;
+
+    ImagePageInfo RequestOf(u32 blocks);
 
     SchemeCase m_case;
     BadBlockMgr* m_scheme = nullptr;

@@ -10,4 +10,7 @@ nandalg_test(bbm_code_tests
 )
 nandalg_scheme_test(bbm_tests
   bbm/Registry_test.cpp
+  bbm/BaseLists_test.cpp
+  bbm/Translate_test.cpp
+  bbm/BaseSchemes_test.cpp
 )
