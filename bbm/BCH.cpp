@@ -129,24 +129,46 @@ void BCH::BuildTable() {
     }
 }
 
-void BCH::Remainder(const u8* data, u32 bytes, BitOrder order, u8* parity) const {
-    u64 reg[8] = {};
-    std::vector<u64> wide;
-    u64* r = reg;
-    if (m_words > 8) {
-        wide.assign(m_words, 0);
-        r = wide.data();
-    }
-    const int last = m_words - 1;
+namespace {
+
+// One byte of message a step: the register's top byte, XORed with the next
+// message byte, selects the remainder of that byte times x^r.
+template <int W>
+void Divide(const u8* data, u32 bytes, bool lsbFirst, const u64* table, u64* r) {
+    u64 reg[W];
+    for (int w = 0; w < W; ++w) reg[w] = r[w];
     for (u32 i = 0; i < bytes; ++i) {
-        u8 b = order == LSB_FIRST ? kBitReverse[data[i]] : data[i];
-        unsigned top = static_cast<unsigned>(r[0] >> 56) ^ b;
-        for (int w = 0; w < last; ++w) r[w] = (r[w] << 8) | (r[w + 1] >> 56);
-        r[last] <<= 8;
-        const u64* entry = &m_table[static_cast<size_t>(top) * m_words];
-        for (int w = 0; w <= last; ++w) r[w] ^= entry[w];
+        u8 b = lsbFirst ? kBitReverse[data[i]] : data[i];
+        const u64* entry = table + static_cast<size_t>((reg[0] >> 56) ^ b) * W;
+        for (int w = 0; w + 1 < W; ++w) reg[w] = ((reg[w] << 8) | (reg[w + 1] >> 56)) ^ entry[w];
+        reg[W - 1] = (reg[W - 1] << 8) ^ entry[W - 1];
     }
-    for (int k = 0; k < ParityBytes(); ++k) parity[k] = static_cast<u8>(r[k / 8] >> (56 - 8 * (k % 8)));
+    for (int w = 0; w < W; ++w) r[w] = reg[w];
+}
+
+void DivideAnyWidth(const u8* data, u32 bytes, bool lsbFirst, const u64* table, u64* r, int words) {
+    for (u32 i = 0; i < bytes; ++i) {
+        u8 b = lsbFirst ? kBitReverse[data[i]] : data[i];
+        const u64* entry = table + static_cast<size_t>((r[0] >> 56) ^ b) * words;
+        for (int w = 0; w + 1 < words; ++w) r[w] = ((r[w] << 8) | (r[w + 1] >> 56)) ^ entry[w];
+        r[words - 1] = (r[words - 1] << 8) ^ entry[words - 1];
+    }
+}
+
+}  // namespace
+
+void BCH::Remainder(const u8* data, u32 bytes, BitOrder order, u8* parity) const {
+    std::vector<u64> reg(m_words, 0);
+    const bool lsbFirst = order == LSB_FIRST;
+    const u64* table = m_table.data();
+    switch (m_words) {
+        case 1: Divide<1>(data, bytes, lsbFirst, table, reg.data()); break;
+        case 2: Divide<2>(data, bytes, lsbFirst, table, reg.data()); break;
+        case 3: Divide<3>(data, bytes, lsbFirst, table, reg.data()); break;
+        case 4: Divide<4>(data, bytes, lsbFirst, table, reg.data()); break;
+        default: DivideAnyWidth(data, bytes, lsbFirst, table, reg.data(), m_words);
+    }
+    for (int k = 0; k < ParityBytes(); ++k) parity[k] = static_cast<u8>(reg[k / 8] >> (56 - 8 * (k % 8)));
 }
 
 void CalBootRomEcc(const u8* data, u8* parity) {
