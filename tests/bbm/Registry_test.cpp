@@ -225,6 +225,19 @@ TEST_F(Registry, ACallerNamesTheFeatureAndTheFirstEntryOfAnIdWins) {
     ASSERT_NE(dynamic_cast<BBMgr_Qualcomm*>(m_scheme), nullptr);
 }
 
+TEST_F(Registry, NoRoomInTheObjectBufferBuildsNothing) {
+    sim::JobConfig job;
+    job.features["Bad block handling type"] = sim::FeatureValue::Number(1);
+    job.exceptionReturns = true;  // the host's error returns, as before registration
+    MakeProgrammer(job);
+    while (LM_Phapi::AlignedBufCount() < LM_Phapi::kMaxAlignedObjects) LM_Phapi::AlignedBufGet(8);
+    BadBlockMgr::BB_SCHEME_PARAMS params = Params();
+    EXPECT_EQ(BadBlockMgr::Construct(&params, nullptr), nullptr);
+    ASSERT_EQ(host().errors.size(), 1u);
+    EXPECT_EQ(host().errors[0].code, 31u);
+    EXPECT_EQ(LM_Phapi::AlignedBufCount(), LM_Phapi::kMaxAlignedObjects);
+}
+
 TEST_F(Registry, LookupsOfCompositeSchemes) {
     RegistryScratch scratch;
     g_dummyId = 902;
