@@ -128,13 +128,55 @@ struct NandDieInfo {
     u32 unused[4];
 };
 
+// What the engine hands to the FPGA state machine.
 struct NAND_API_PARMS {
-    u32 page_size;
-    u32 num_addr_bytes;
-    u32 data_width;
+    u32 page_size;       // main + spare words
+    u32 num_addr_bytes;  // address cycles of the address-cycle form
+    u32 data_width;      // bits
     u32 wait_states;
     u8 two_byte_read_cmd;
-    u32 busy_poll_delay;
+    u32 busy_poll_delay;  // microseconds
 };
 
-struct NAND_OTP_Info;
+// One OTP area of the device: where it sits in the image and on the die.
+struct NAND_OTP_Item {
+    u32 sector;
+    u32 block;
+    u32 page;
+    u32 column;
+};
+
+struct NAND_OTP_Info {
+    u32 count;
+    u8 cmd_count;
+    u8 entry_cmds[14];
+    u8 flags;  // bit 0: read_cmd after a read address; bit 1: prog_cmd after program data
+    u8 read_cmd;
+    u8 prog_cmd;
+    const NAND_OTP_Item* items;
+};
+
+// Values the option words and the address-cycle form stand for.
+
+// Ready bit of the status byte.
+inline u16 NandReadyMask(u32 nandOptA) {
+    if (!(nandOptA & NOA_READY_BIT_SET)) return 0x40;
+    return static_cast<u16>(1u << ((nandOptA & NOA_READY_BIT_POS) >> 20));
+}
+
+// Delay before the state machine's first busy poll, in microseconds.
+inline u32 NandBusyPollDelayUs(u32 nandOptB) {
+    u32 n = (nandOptB & NOB_BUSY_DELAY) >> 8;
+    return 50u * ((1u << n) - 1u);
+}
+
+// Address cycles of an address-cycle form; 0 for a form the engine refuses.
+inline u32 NandAddrCycles(u32 aleStyle) {
+    static const u8 kCycles[8] = {3, 4, 4, 5, 4, 5, 5, 5};
+    return aleStyle < 8 ? kCycles[aleStyle] : 0;
+}
+
+// Column cycles of an address-cycle form: one for forms 0 and 1, else two.
+inline u32 NandColumnCycles(u32 aleStyle) { return aleStyle < 2 ? 1 : 2; }
+
+inline u32 NandDies(u32 nandOptC) { return ((nandOptC & NOC_DIES_MINUS_1) >> 8) + 1; }

@@ -1,3 +1,4 @@
 set(NANDALG_NAND_SOURCES
   nand/stdnand.cpp
+  nand/NANDAPI.cpp
 )

@@ -4,6 +4,7 @@
 
 #include "Cpu.h"
 #include "Ose.h"
+#include "SAM_KA300U013A_FBGA137.h"
 
 namespace sim {
 
@@ -15,6 +16,16 @@ struct PointerSignal {
 };
 }  // namespace
 
+void FpgaVersionOf(FpgaKind kind, u16* version, u8* revision) {
+    *version = 0xF112;
+    *revision = 2;
+    switch (kind) {
+        case FpgaKind::Standard: *version = 0x0010; *revision = 0; return;
+        case FpgaKind::StateMachine: *version = 0xF116; *revision = 6; return;
+        case FpgaKind::Streaming: *version = 0xF112; *revision = 2; return;
+    }
+}
+
 Programmer::Programmer(JobConfig job, ProgrammerConfig config)
     : board(config.board, config.boardWaitStates), host(fpga, std::move(job)) {
     Bus& bus = Bus::Instance();
@@ -22,6 +33,31 @@ Programmer::Programmer(JobConfig job, ProgrammerConfig config)
     Cpu::Instance().Reset();
     board.Attach(bus);
     fpga.Attach(bus);
+
+    const JobConfig& jc = host.Config();
+    u16 version = 0;
+    u8 revision = 0;
+    FpgaVersionOf(jc.fpga, &version, &revision);
+    fpga.SetVersion(version, revision);
+
+    NandGeometry geo = NandGeometry::FromDeviceTables(_parms, alg_params);
+    for (int i = 0; i < 4; ++i) {
+        const SocketDeviceConfig& d = jc.devices[UserSocketOfIndex(i) - 1];
+        auto dev = std::make_unique<NandDevice>(geo, &pageStore);
+        auto row = [&](u32 block, u32 page) { return block * geo.pagesPerBlock + page; };
+        for (const auto& f : d.programFail) dev->faults.programFail.insert(row(f.first, f.second));
+        for (u32 b : d.eraseFail) dev->faults.eraseFail.insert(b);
+        for (const auto& f : d.bitFlips) dev->faults.bitFlips[row(f[0], f[1])].push_back({f[2], f[3]});
+        for (const auto& f : d.stuckBusy) dev->faults.stuckBusy.insert(row(f.first, f.second));
+        dev->faults.absent = d.absent;
+        dev->faults.idSet = d.idSet;
+        dev->faults.mfrId = static_cast<u8>(d.mfrId);
+        dev->faults.devId = static_cast<u8>(d.devId);
+        for (u32 b : d.badBlocks)
+            if (b < geo.blocks) dev->MarkFactoryBad(b);
+        fpga.AttachSocket(i, dev.get());
+        m_devices[i] = std::move(dev);
+    }
 }
 
 Programmer::~Programmer() { Shutdown(); }
@@ -84,9 +120,17 @@ bool Programmer::Disconnect(int timeoutMs) {
 }
 
 bool Programmer::DumpSocket(u32 userSocket, std::vector<u8>& out) const {
-    (void)userSocket;
     out.clear();
-    return false;
+    if (userSocket < 1 || userSocket > 4) return false;
+    const NandDevice& dev = *m_devices[IndexOfUserSocket(userSocket)];
+    const NandGeometry& geo = dev.Geometry();
+    u32 end = geo.blocks;
+    while (end > 0 && dev.BlockErased(end - 1)) --end;
+    out.resize(static_cast<size_t>(end) * geo.pagesPerBlock * geo.PageBytes());
+    u8* at = out.data();
+    for (u32 b = 0; b < end; ++b)
+        for (u32 p = 0; p < geo.pagesPerBlock; ++p, at += geo.PageBytes()) dev.ReadPage(b, p, at);
+    return true;
 }
 
 void Programmer::Shutdown() {

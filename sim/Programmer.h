@@ -7,6 +7,7 @@
 
 #include "Board.h"
 #include "Fpga.h"
+#include "NandDevice.h"
 #include "SimHost.h"
 #include "ose.h"
 
@@ -19,6 +20,10 @@ struct ProgrammerConfig {
     u32 boardWaitStates = 3;
 };
 
+// Version register of each FPGA kind: a standard FPGA, an accelerated one
+// with the state machine, and the streaming one.
+void FpgaVersionOf(FpgaKind kind, u16* version, u8* revision);
+
 class Programmer {
 public:
     explicit Programmer(JobConfig job, ProgrammerConfig config = ProgrammerConfig());
@@ -27,6 +32,12 @@ public:
     Board board;
     Fpga fpga;
     SimHost host;
+    PageStore pageStore;  // page contents shared by the four devices
+
+    // The device in socket index i (user socket 4 - i), and by user socket.
+    NandDevice& Device(int index) { return *m_devices[index]; }
+    NandDevice& DeviceOfSocket(u32 userSocket) { return *m_devices[IndexOfUserSocket(userSocket)]; }
+    const NandCounters& Counters(int index) const { return m_devices[index]->counters; }
 
     // Runs the module's load-time initialisation and starts its processes.
     void LoadModule(const std::function<void()>& beforeStart = nullptr);
@@ -48,6 +59,7 @@ public:
     void Shutdown();
 
 private:
+    std::unique_ptr<NandDevice> m_devices[4];
     PROCESS m_hostPid = 0;
     PROCESS m_modulePid = 0;
     bool m_loaded = false;

@@ -213,10 +213,36 @@ void SimHost::PowerStateNotify(u32 state) { Record("PowerStateNotify", {state});
 u32 SimHost::JobTypeGet() { return m_config.jobType; }
 
 int SimHost::MassStorageCtl(u32 command, u32* stream, u32* position, u32* extra) {
-    Record("MassStorageCtl", {command});
-    (void)stream;
-    (void)position;
-    (void)extra;
+    auto load64 = [](const u32* w) { return w ? (static_cast<u64>(w[0]) << 32) | w[1] : 0; };
+    auto store64 = [](u32* w, u64 v) {
+        if (w) {
+            w[0] = static_cast<u32>(v >> 32);
+            w[1] = static_cast<u32>(v);
+        }
+    };
+    Record("MassStorageCtl", {command, command == 1 ? 0 : load64(position)});
+    if (!m_config.stream) return 0;  // the job streams nothing
+    bool ourStream = stream && stream[0] == 0 && stream[1] == 1;
+    switch (command) {
+        case 1:  // get
+            store64(stream, 1);
+            store64(position, m_streamPos);
+            store64(extra, 0);
+            return 1;
+        case 3: {  // seek: the FPGA gets the half that starts at the position
+            u64 to = load64(position);
+            if (!ourStream || to > m_config.image.size()) return 0;
+            m_streamPos = to;
+            m_fpga.StreamFrom(&m_config.image, to);
+            return 1;
+        }
+        case 2:  // update: the run is over; the next data go into the other half
+            if (!ourStream) return 0;
+            m_streamUpdated = load64(position);
+            m_streamPos = m_fpga.StreamNext();
+            m_fpga.StreamPreload();
+            return 1;
+    }
     return 0;
 }
 

@@ -153,6 +153,10 @@ private:
     bool m_dropped[4] = {};
     bool m_takenOut[4] = {};
     std::map<std::pair<u32, u32>, bool> m_pendingEnables;
+    // The stream: the position of the data the FPGA holds preloaded (all
+    // ones before the first seek) and the position of the last update.
+    u64 m_streamPos = ~0ull;
+    u64 m_streamUpdated = ~0ull;
 };
 
 // Socket index i (bit i of the module's masks) is user socket 4 - i, DUT i + 1.

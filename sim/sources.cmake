@@ -4,7 +4,9 @@ set(NANDSIM_SOURCES
   sim/DebugTrace.cpp
   sim/Ose.cpp
   sim/Board.cpp
+  sim/NandDevice.cpp
   sim/Fpga.cpp
+  sim/FpgaEngines.cpp
   sim/SimHost.cpp
   sim/Programmer.cpp
 )

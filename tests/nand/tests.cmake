@@ -1,0 +1,4 @@
+nandalg_test(nand_hw_tests
+  nand/NandHardware_test.cpp
+  nand/SelfTest_test.cpp
+)

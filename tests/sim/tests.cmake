@@ -1,0 +1,3 @@
+nandalg_test(sim_tests
+  sim/NandDevice_test.cpp
+)
