@@ -22,4 +22,8 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_MLC5.cpp
   bbm/BBMgr_Skip_MLC3.cpp
   bbm/BBMgr_Skip_DPS.cpp
+  bbm/BBMgr_Skip_PRA.cpp
+  bbm/BBMgr_Thales_Nav_Skip.cpp
+  bbm/BBMgr_ReadBack.cpp
+  bbm/BBMgr_Skip_HCC_EFFS.cpp
 )

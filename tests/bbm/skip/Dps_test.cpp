@@ -69,7 +69,7 @@ std::vector<u8> ExpectedPage(const u8* image, u32 pageBytes, const std::vector<u
     return page;
 }
 
-class Dps : public schemetest::SchemeHarness {
+class Dps : public skiptest::SkipHarness {
 protected:
     static SchemeCase DpsCase() {
         SchemeCase sc;
@@ -178,28 +178,14 @@ TEST_F(Dps, ASocketWithoutBadBlocksGetsTheImagePageWithCountAndCodes) {
 }
 
 TEST_F(Dps, OnlyEightBitLargePageDevices) {
-    struct Case {
-        schemetest::Geometry geometry;
-        const char* message;
-    } cases[] = {
-        {skiptest::LargePage(16), "device data width specified niether 16 nor 8!?"},
+    auto smallPage = skiptest::LargePage(8, 16);
+    smallPage.mainWords = 512;
+    const skiptest::RefusedCase cases[] = {
+        {"16-bit", 84, skiptest::LargePage(16), {}, "device data width specified niether 16 nor 8!?"},
         // The descriptor's fields and codes reach byte 2104.
-        {[] {
-             auto g = skiptest::LargePage(8, 16);
-             g.mainWords = 512;
-             return g;
-         }(),
-         "Only Large page devices supportted by this BBM now"},
+        {"small page", 84, smallPage, {}, "Only Large page devices supportted by this BBM now"},
     };
-    for (const auto& c : cases) {
-        SchemeCase sc = DpsCase();
-        sc.geometry = c.geometry;
-        const auto& out = Run(sc);
-        EXPECT_EQ(out.errorStep, Step::Initialize);
-        EXPECT_EQ(out.errorCode, 553u);
-        EXPECT_EQ(out.errorMessage, c.message);
-        Destroy();
-    }
+    for (const auto& c : cases) ExpectRefused(c);
 }
 
 TEST_F(Dps, DestructorReturnsThePageBuffers) {

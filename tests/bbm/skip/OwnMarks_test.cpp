@@ -15,7 +15,7 @@ using skiptest::Kinds;
 using skiptest::LargePage;
 using skiptest::MarkTable;
 
-class OwnMarks : public schemetest::SchemeHarness {};
+class OwnMarks : public skiptest::SkipHarness {};
 
 TEST_F(OwnMarks, MarkTablesByBusAndSettings) {
     struct Case {
@@ -63,13 +63,7 @@ TEST_F(OwnMarks, MarkTablesByBusAndSettings) {
 TEST_F(OwnMarks, SettingsAndDevicesTheSchemesRefuse) {
     const std::map<std::string, u32> area = {{"Required good block area: Start block", 0},
                                              {"Required good block area: Number of blocks", 4}};
-    struct Case {
-        const char* name;
-        u32 id;
-        schemetest::Geometry geometry;
-        std::map<std::string, u32> features;
-        const char* message;
-    } cases[] = {
+    const skiptest::RefusedCase cases[] = {
         {"60 without offset", 60, LargePage(8), {}, "Missing parameter: Bad Block Marker Offset"},
         // Entry 31 ends the table: an offset there or beyond would end it
         // early or write past it.
@@ -83,18 +77,7 @@ TEST_F(OwnMarks, SettingsAndDevicesTheSchemesRefuse) {
          "Missed Special Feature 'Required good block area: Number of blocks'"},
         {"150 16-bit", 150, LargePage(16), {}, "device data width specified niether 16 nor 8!?"},
     };
-    for (const auto& c : cases) {
-        SchemeCase sc;
-        sc.name = c.name;
-        sc.schemeId = c.id;
-        sc.geometry = c.geometry;
-        sc.features = c.features;
-        const auto& out = Run(sc);
-        EXPECT_EQ(out.errorStep, Step::Initialize) << c.name;
-        EXPECT_EQ(out.errorCode, 553u) << c.name;
-        EXPECT_EQ(out.errorMessage, c.message) << c.name;
-        Destroy();
-    }
+    for (const auto& c : cases) ExpectRefused(c);
 }
 
 TEST_F(OwnMarks, AllFourSkipFromBlockZeroOverTheReserve) {

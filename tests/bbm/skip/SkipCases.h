@@ -1,5 +1,6 @@
 // Geometries and small helpers shared by the tests of the skip schemes.
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,5 +32,30 @@ inline std::vector<u16> Kinds(size_t entries, std::vector<std::pair<size_t, u16>
     for (const auto& e : set) t[e.first] = e.second;
     return t;
 }
+
+// A set-up a scheme refuses: its Initialize stops the job with error 553.
+struct RefusedCase {
+    const char* name;
+    u32 id;
+    schemetest::Geometry geometry;
+    std::map<std::string, u32> features;
+    const char* message;
+};
+
+class SkipHarness : public schemetest::SchemeHarness {
+protected:
+    void ExpectRefused(const RefusedCase& c) {
+        schemetest::SchemeCase sc;
+        sc.name = c.name;
+        sc.schemeId = c.id;
+        sc.geometry = c.geometry;
+        sc.features = c.features;
+        const auto& out = Run(sc);
+        EXPECT_EQ(out.errorStep, schemetest::Step::Initialize) << c.name;
+        EXPECT_EQ(out.errorCode, 553u) << c.name;
+        EXPECT_EQ(out.errorMessage, c.message) << c.name;
+        if (m_scheme) Destroy();
+    }
+};
 
 }  // namespace skiptest

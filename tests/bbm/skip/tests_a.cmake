@@ -4,4 +4,8 @@ nandalg_scheme_test(bbm_skip_a_tests
   bbm/skip/OwnMarks_test.cpp
   bbm/skip/Mlc_test.cpp
   bbm/skip/Dps_test.cpp
+  bbm/skip/PrivateArea_test.cpp
+  bbm/skip/ReadBack_test.cpp
+  bbm/skip/HccEffs_test.cpp
+  bbm/skip/Registration_test.cpp
 )
