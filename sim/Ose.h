@@ -46,7 +46,7 @@ public:
     void Send(SIGNAL* sig, PROCESS to);
     void Free(SIGNAL* sig);
     OSBUFSIZE Size(SIGNAL* sig);
-    std::atomic<u64> liveSignals{0};
+    std::atomic<u32> liveSignals{0};  // 32 bits: lock-free on the 32-bit build too
 
 private:
     struct Process {

@@ -107,7 +107,7 @@ TEST_F(HandshakeTest, AnUnknownBoardEndsTheHandshakeWithError37) {
 TEST_F(HandshakeTest, OtherSignalsAreLoggedAndFreed) {
     Load();
     ASSERT_NE(prog->Connect(), nullptr);
-    u64 live = sim::Ose::Instance().liveSignals;
+    u32 live = sim::Ose::Instance().liveSignals;
     prog->SendToModule(77, 16);
     ExpectUnansweredThenDestroy();
     EXPECT_TRUE(trace().Contains("LmAlgInit(): Received unknown signal\n"));
