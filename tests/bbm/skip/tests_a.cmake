@@ -8,4 +8,5 @@ nandalg_scheme_test(bbm_skip_a_tests
   bbm/skip/ReadBack_test.cpp
   bbm/skip/HccEffs_test.cpp
   bbm/skip/Registration_test.cpp
+  bbm/skip/HostMemory_test.cpp
 )
