@@ -26,4 +26,21 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Thales_Nav_Skip.cpp
   bbm/BBMgr_ReadBack.cpp
   bbm/BBMgr_Skip_HCC_EFFS.cpp
+  # skip schemes: re-mark block, block-0 table, zones, plain variants, EFS
+  bbm/SkipVariantHelpers.cpp
+  bbm/BBMgr_MTK6516.cpp
+  bbm/BBMgr_Skip_With_ReedSolomonECC.cpp
+  bbm/BBMgr_Skip_BBT.cpp
+  bbm/BBMgr_1000_Logical_Block_Skip.cpp
+  bbm/BBMgr_2_1000_LogBlock_Skip.cpp
+  bbm/BBMgr_Block0OnlyType.cpp
+  bbm/BBMgr_Skip_with_Check_image_ECC.cpp
+  bbm/BBMgr_SKIP_OMAP4FX7500.cpp
+  bbm/BBMgr_EMP_SDKR2A.cpp
+  bbm/BBMgr_Skip_Monahans_ECC.cpp
+  bbm/BBMgr_Skip_BCH24EC.cpp
+  bbm/BBMgr_QualcommSkipEFS.cpp
+  bbm/partition/EfsPartitionScheme.cpp
+  bbm/partition/BBMgr_QualcommEFS.cpp
+  bbm/partition/BBMgr_Qualcomm6280EFS.cpp
 )

@@ -1,0 +1,22 @@
+// Scheme 21: zones of 1024 blocks holding 1000 logical blocks each (zone 0
+// one more, block 0), bad blocks skipped inside their zone only.
+#pragma once
+#include "BadBlockMgr.h"
+
+class BBMgr_1000_Logical_Block_Skip : public BadBlockMgr {
+public:
+    explicit BBMgr_1000_Logical_Block_Skip(BB_SCHEME_CTOR_PARAMS);
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) {
+        return ConstructScheme<BBMgr_1000_Logical_Block_Skip>(params);
+    }
+
+    void Initialize() override;
+    void BlockNumTranslate(u32 logical, u32* physical) override;
+    u32 NumBlocksProgGet() override;
+    u32 NumBlocksReadGet() override;
+    int BadBlocksReadNotify() override;
+    ~BBMgr_1000_Logical_Block_Skip() noexcept(false) override;
+
+private:
+    u16 m_wZones;
+};
