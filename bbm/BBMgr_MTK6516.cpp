@@ -34,7 +34,8 @@ void BBMgr_MTK6516::Initialize() {
     }
     for (auto& buffer : m_pSktBuf) {
         if (buffer) continue;
-        buffer = static_cast<u8*>(SchemeMemBufGet(m_api_p, m_page_sz_bytes, __LINE__, __FILE__));
+        buffer = static_cast<u8*>(
+            SchemeMemBufGet(m_api_p, m_page_sz_bytes, "Allocation of re-mark pages Failed.", __LINE__, __FILE__));
         if (!buffer) return;
         std::memset(buffer, 0, m_page_sz_bytes);
     }

@@ -16,8 +16,8 @@ bool BBMgr_QualcommSkipEFS::SocketCheckFails(int socket, char* msg, size_t size)
     int shown = static_cast<int>(SocketNumChange(socket + 1));
     u32 n = m_BadBlkListed[socket];
     if (n > m_blk_bad_max)
-        snprintf(msg, size, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n", static_cast<int>(n),
-                 shown, static_cast<int>(m_blk_bad_max));
+        snprintf(msg, size, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n", static_cast<int>(n), shown,
+                 static_cast<int>(m_blk_bad_max));
     else if (ListedBeforeFS(socket, true) > m_dwPadBlks)
         PaddingMessage(msg, size, shown);
     else

@@ -33,12 +33,14 @@ void BBMgr_Skip_BBT::Initialize() {
 
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         if (!m_pTable[i]) {
-            m_pTable[i] = static_cast<u8*>(SchemeMemBufGet(m_api_p, 2 * m_dwEntries + 2, __LINE__, __FILE__));
+            m_pTable[i] = static_cast<u8*>(
+                SchemeMemBufGet(m_api_p, 2 * m_dwEntries + 2, "Allocation of BBT pages Failed.", __LINE__, __FILE__));
             if (!m_pTable[i]) return;
             std::memset(m_pTable[i], 0xFF, 2 * m_dwEntries + 1);
         }
         if (!m_pPageBuf[i]) {
-            m_pPageBuf[i] = static_cast<u8*>(SchemeMemBufGet(m_api_p, m_full_page_sz_bytes + 100, __LINE__, __FILE__));
+            m_pPageBuf[i] = static_cast<u8*>(SchemeMemBufGet(m_api_p, m_full_page_sz_bytes + 100,
+                                                             "Allocation of BBT pages Failed.", __LINE__, __FILE__));
             if (!m_pPageBuf[i]) return;
             std::memset(m_pPageBuf[i], 0xFF, m_full_page_sz_bytes + 100);
         }

@@ -10,9 +10,9 @@ void SwapBytePairs(u8* buffer, u32 count) {
     }
 }
 
-void* SchemeMemBufGet(FlashProgAPI* api, u32 bytes, u16 line, const char* file) {
+void* SchemeMemBufGet(FlashProgAPI* api, u32 bytes, const char* msg, u16 line, const char* file) {
     void* buffer = api->MemBufGet(bytes);
-    if (!buffer) api->ExceptionThrow(553, line, file, "Out of host memory for the bad block scheme.");
+    if (!buffer) api->ExceptionThrow(553, line, file, msg);
     return buffer;
 }
 

@@ -9,9 +9,9 @@
 void SwapBytePairs(u8* buffer, u32 count);
 
 // Host memory for a scheme's own buffers. The schemes cannot go on without
-// it, so a refusal stops the job (at the caller's place) instead of leaving
-// a null buffer behind.
-void* SchemeMemBufGet(FlashProgAPI* api, u32 bytes, u16 line, const char* file);
+// it, so a refusal stops the job with error 553 and msg (at the caller's
+// place) instead of leaving a null buffer behind.
+void* SchemeMemBufGet(FlashProgAPI* api, u32 bytes, const char* msg, u16 line, const char* file);
 
 // Posts a socket's failure and reports it (operation kind 6, the socket's
 // bit, address 0, expected 1). Answers 1 when the host refused to drop it.

@@ -15,8 +15,8 @@ bool BBMgr_QualcommEFS::SocketCheckFails(int socket, char* msg, size_t size) {
     u32 n = m_BadBlkListed[socket];
     u32 below = ListedBeforeFS(socket, false);
     if (n > m_blk_bad_max)
-        snprintf(msg, size, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n", static_cast<int>(n),
-                 shown, static_cast<int>(m_blk_bad_max));
+        snprintf(msg, size, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n", static_cast<int>(n), shown,
+                 static_cast<int>(m_blk_bad_max));
     else if (ListedBeforeFS(socket, true) != below)
         snprintf(msg, size, "Device FS Start block is bad on DUT %d.", shown);
     else if (below > m_dwPadBlks)

@@ -42,7 +42,8 @@ void EfsPartitionScheme::Initialize() {
     m_dwPadBlks = m_dwDeviceFSStart - m_dwCodePartSize;
     for (auto& map : m_pdwBlockMap) {
         if (map) continue;
-        map = static_cast<u32*>(SchemeMemBufGet(m_api_p, 4 * m_dev_blocks, __LINE__, __FILE__));
+        map = static_cast<u32*>(
+            SchemeMemBufGet(m_api_p, 4 * m_dev_blocks, "Allocation of EFS block maps Failed.", __LINE__, __FILE__));
         if (!map) return;
         std::fill(map, map + m_dev_blocks, EFS_NO_BLOCK);
     }

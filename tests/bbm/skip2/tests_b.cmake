@@ -6,4 +6,5 @@ nandalg_scheme_test(bbm_skip_b_tests
   bbm/skip2/Zones_test.cpp
   bbm/skip2/PlainVariants_test.cpp
   bbm/skip2/Efs_test.cpp
+  bbm/skip2/HostMemory_test.cpp
 )
