@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "BadBlockMgr.h"
+#include "SkipVariantHelpers.h"
 #include "dbgprintf.h"
 
 namespace {
@@ -112,8 +113,8 @@ void BBMgr_ReadBack::Initialize() {
         if (!m_api_p->SFValueGet("BBM RB: BB Mark Location", &location))
             ThrowError(553, __LINE__, __FILE__, "'BBM RB: BB Mark Location' missed");
         if (location >= m_spare_sz) ThrowError(553, __LINE__, __FILE__, "'BBM RB: BB Mark Location' has bad value");
-        u16* table = static_cast<u16*>(m_api_p->MemBufGet(2 * m_spare_sz + 20));
-        if (!table) ThrowError(553, __LINE__, __FILE__, "Allocation of BB mark table Failed.");
+        u16* table = static_cast<u16*>(
+            SchemeMemBufGet(m_api_p, 2 * m_spare_sz + 20, "Allocation of BB mark table Failed.", __LINE__, __FILE__));
         for (u32 k = 0; k < location; ++k) table[k] = 0;
         table[location] = static_cast<u16>(style);
         for (u32 k = location + 1; k <= m_spare_sz; ++k) table[k] = 15;

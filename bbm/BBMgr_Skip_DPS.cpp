@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "SkipVariantHelpers.h"
 #include "bytes.h"
 #include "dbgprintf.h"
 
@@ -47,10 +48,10 @@ void BBMgr_Skip_DPS::Initialize() {
     // The descriptor's fields and codes reach byte 2104 of the page.
     if (m_page_sz_bytes < kChunks * kChunkBytes)
         ThrowError(553, __LINE__, __FILE__, "Only Large page devices supportted by this BBM now");
-    for (auto& page : m_page_p) {
-        if (!page) page = static_cast<u8*>(m_api_p->MemBufGet(m_page_sz_bytes));
-        if (!page) ThrowError(553, __LINE__, __FILE__, "Allocation of DPS Failed.");
-    }
+    for (auto& page : m_page_p)
+        if (!page)
+            page = static_cast<u8*>(
+                SchemeMemBufGet(m_api_p, m_page_sz_bytes, "Allocation of DPS Failed.", __LINE__, __FILE__));
 }
 
 u32 BBMgr_Skip_DPS::NumBlocksReadGet() {

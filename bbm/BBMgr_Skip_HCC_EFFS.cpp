@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "SkipVariantHelpers.h"
 #include "bytes.h"
 #include "dbgprintf.h"
 
@@ -34,8 +35,8 @@ void BBMgr_Skip_HCC_EFFS::Initialize() {
     m_dwBufBytes = std::max({m_dwPageBytes, kLayoutBytes, kListAt + 2 * (m_blk_bad_max + 1)});
     for (auto& page : m_page_p) {
         if (page) continue;
-        page = static_cast<u8*>(m_api_p->MemBufGet(m_dwBufBytes));
-        if (!page) ThrowError(553, __LINE__, __FILE__, "Allocation of HCC EFFS page Failed.");
+        page = static_cast<u8*>(
+            SchemeMemBufGet(m_api_p, m_dwBufBytes, "Allocation of HCC EFFS page Failed.", __LINE__, __FILE__));
         std::memset(page, 0xFF, m_dwBufBytes);
     }
 }
