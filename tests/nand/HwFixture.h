@@ -4,9 +4,10 @@
 #include "NANDAPI.h"
 #include "SAM_KA300U013A_FBGA137.h"
 #include "SimFixture.h"
+#include "bus.h"
 
 class HwFixture : public SimFixture {
-protected:
+public:
     void TearDown() override {
         DeleteApi();
         SimFixture::TearDown();
@@ -54,7 +55,44 @@ protected:
         }
     }
     static PIN_NAME_E Pin(u32 n) { return static_cast<PIN_NAME_E>(n); }
+
+    // Status polls through the compare registers until every socket is ready.
+    bool WaitReady(int polls = 100) {
+        platform::BusWrite16(api->CompDataAddr(), 0x40);
+        platform::BusWrite16(api->CompMaskAddr(), 0xFFBF);
+        api->CmdLatch(0x70);
+        for (int n = 0; n < polls; ++n)
+            if (platform::BusRead16(api->GangPortAddr()) == 0) return true;
+        return false;
+    }
+    // The page read of this device on every socket, its own block each,
+    // back at data output with the data mask in the compare-mask register.
+    void ReadSetup(const u32 blocks[4], u32 page, u32 column = 0) {
+        api->CmdLatch(0x00);
+        for (u32 k = 0; k < 5; ++k) {
+            u16 bytes[4];
+            for (int i = 0; i < 4; ++i) bytes[i] = AddrByte(blocks[i], page, column, k);
+            api->AddrWriteSet(bytes);
+        }
+        api->CmdLatch(0x30);
+        EXPECT_TRUE(WaitReady());
+        api->CmdLatch(0x00);
+        platform::BusWrite16(api->CompMaskAddr(), 0);
+    }
+    // Cycle k of the five address cycles of this device.
+    static u16 AddrByte(u32 block, u32 page, u32 column, u32 k) {
+        u32 row = block * 64 + page;
+        return static_cast<u16>(k < 2 ? (column >> (8 * k)) & 0xFF : (row >> (8 * (k - 2))) & 0xFF);
+    }
+    // The state machine's address words: byte i of word k is socket i's cycle k.
+    static void SmAddress(const u32 blocks[4], u32 page, u32 words[5]) {
+        for (u32 k = 0; k < 5; ++k) {
+            words[k] = 0;
+            for (u32 i = 0; i < 4; ++i) words[k] |= static_cast<u32>(AddrByte(blocks[i], page, 0, k)) << (8 * i);
+        }
+    }
     sim::NandDevice& Dev(int index) { return prog->Device(index); }
+    sim::Fpga& FpgaModel() { return prog->fpga; }
 
     NANDHardwareAPI* api = nullptr;
 };

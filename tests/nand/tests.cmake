@@ -1,4 +1,7 @@
 nandalg_test(nand_hw_tests
   nand/NandHardware_test.cpp
+  nand/CompareEngine_test.cpp
+  nand/StateMachine_test.cpp
+  nand/StreamEngine_test.cpp
   nand/SelfTest_test.cpp
 )

@@ -1,3 +1,4 @@
 nandalg_test(sim_tests
   sim/NandDevice_test.cpp
+  sim/Programmer_test.cpp
 )
