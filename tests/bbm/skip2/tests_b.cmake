@@ -1,6 +1,7 @@
 # Skip schemes with a re-mark block, a block-0 table, zones, fixed blocks and
 # an embedded file-system partition.
 nandalg_scheme_test(bbm_skip_b_tests
+  bbm/skip2/Registration_test.cpp
   bbm/skip2/ReMark_test.cpp
   bbm/skip2/BlockTable_test.cpp
   bbm/skip2/Zones_test.cpp
