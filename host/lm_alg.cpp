@@ -6,6 +6,7 @@
 #include "LM_Phapi.h"
 #include "SAM_KA300U013A_FBGA137.h"
 #include "dbgprintf.h"
+#include "stdnand.h"
 
 #ifndef ALGO_BUILD_DATE
 #define ALGO_BUILD_DATE "January 1 1970 00:00:00"
@@ -19,7 +20,10 @@ PROCESS lm_alg_main_ = 0;
 const ose::StaticProcess lm_static_processes[] = {{"lm_alg_main", lm_alg_main, 4000, 13, &lm_alg_main_}};
 const u32 lm_static_process_count = 1;
 
-void lm_static_init() { LM_Phapi::LoadTimeInit(); }
+void lm_static_init() {
+    LM_Phapi::LoadTimeInit();
+    StdNand::LoadTimeInit();
+}
 
 void lm_alg_main() { LmAlgInit(); }
 

@@ -1,4 +1,10 @@
 set(NANDALG_NAND_SOURCES
   nand/stdnand.cpp
   nand/NANDAPI.cpp
+  nand/stdnand_init.cpp
+  nand/stdnand_device.cpp
+  nand/stdnand_idcheck.cpp
+  nand/stdnand_pagewrite.cpp
+  nand/stdnand_powerup.cpp
+  nand/stdnand_freepage.cpp
 )

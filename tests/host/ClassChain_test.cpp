@@ -77,7 +77,9 @@ TEST_F(ClassChainTest, EveryDefaultOperationRaises33FromItsHeader) {
     sim::JobConfig job;
     job.exceptionReturns = true;  // see what each default answers when the host returns
     MakeProgrammer(job, sim::ProgrammerConfig(), false);
-    KVAlgorithm* kv = AlgoCreate();
+    int destroyed = 0;
+    HeapAlg alg(AlgorithmTypes::ALGO_TYPE_NAND, &destroyed);
+    KVAlgorithm* kv = &alg;
     kv->ProgApiPtrSet(&host());
     FlashAlg* fa = static_cast<FlashAlg*>(kv);
     FlashAlg64* f64 = FlashAlg64::FromKV(kv);
@@ -121,15 +123,15 @@ TEST_F(ClassChainTest, EveryDefaultOperationRaises33FromItsHeader) {
         EXPECT_FALSE(host().errors[0].hasMessage) << c.name;
         EXPECT_GT(host().errors[0].line, 0) << c.name;
     }
-    KVAlgorithm::AlgorithmDestruct(kv);
 }
 
 TEST_F(ClassChainTest, DefaultsThrowThroughTheHost) {
-    KVAlgorithm* kv = AlgoCreate();
+    int destroyed = 0;
+    HeapAlg alg(AlgorithmTypes::ALGO_TYPE_NAND, &destroyed);
+    KVAlgorithm* kv = &alg;
     kv->ProgApiPtrSet(&host());
     EXPECT_TRUE(LM_Phapi::m_initialized);  // type 2 registers the host
     EXPECT_HOST_ERROR(kv->PowerUp(), 33);
-    KVAlgorithm::AlgorithmDestruct(kv);
 }
 
 TEST_F(ClassChainTest, DestructionFollowsTheAlgorithmType) {

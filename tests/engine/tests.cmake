@@ -1,0 +1,9 @@
+nandalg_test(engine_tests
+  engine/EngineFixture.cpp
+  engine/Object_test.cpp
+  engine/Initialize_test.cpp
+  engine/DeviceControl_test.cpp
+  engine/PowerUp_test.cpp
+  engine/PowerDown_test.cpp
+  engine/FreePages_test.cpp
+)
