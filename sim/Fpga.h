@@ -158,7 +158,7 @@ private:
     void SmReset();
     void SmStart(u32 start);
     u32 SmSourceByte(u32 index) const;
-    u16 SmSourceWord(u32 index, bool wide) const;
+    void SmGatherPage(u32 bytes);
     bool SmWaitReady(NandDevice& dev, u16* status);
     void SmSendAddress(NandDevice& dev, u32 socket, u32 cycles);
     SmCompareResult SmCompare(NandDevice& dev, u32 socket, u32 words, bool wide, u8* wordErrors);
@@ -176,6 +176,8 @@ private:
     u32 m_vcHalf = 0;
     u32 m_preloads = 0;
     std::vector<u8> m_wordErrors;
+    std::vector<u8> m_smPage;   // the page a start works on, gathered from the buffer
+    std::vector<u16> m_smRead;
     const std::vector<u8>* m_streamImage = nullptr;
     u64 m_streamNext = 0;
 };

@@ -62,6 +62,11 @@ u32 Fpga::SmReadControl() {
     return v;
 }
 
+void Fpga::SmGatherPage(u32 bytes) {
+    m_smPage.resize(bytes);
+    for (u32 i = 0; i < bytes; ++i) m_smPage[i] = static_cast<u8>(SmSourceByte(i));
+}
+
 u32 Fpga::SmSourceByte(u32 index) const {
     bool wide = ((smConfig >> 8) & 7) == 4;
     if (IsStreaming()) {
@@ -71,11 +76,6 @@ u32 Fpga::SmSourceByte(u32 index) const {
     u32 base = (smCount & kCountSecondHalf) ? (Revision() > 3 ? kBram1 : kBram0 + 0x1000) : kBram0;
     u32 at = base + index;
     return at < kMemEnd ? m_mem[at - kMemStart] : 0xFF;
-}
-
-u16 Fpga::SmSourceWord(u32 index, bool wide) const {
-    if (!wide) return static_cast<u16>(SmSourceByte(index));
-    return static_cast<u16>((SmSourceByte(2 * index) << 8) | SmSourceByte(2 * index + 1));
 }
 
 void Fpga::SmSendAddress(NandDevice& dev, u32 socket, u32 cycles) {
@@ -107,8 +107,11 @@ Fpga::SmCompareResult Fpga::SmCompare(NandDevice& dev, u32 socket, u32 words, bo
         dev.Command(0x00);
     }
     u16 compared = static_cast<u16>(~compMask & (wide ? 0xFFFF : 0xFF));
+    m_smRead.resize(words);
+    dev.DataOutBurst(m_smRead.data(), words);
     for (u32 w = 0; w < words; ++w) {
-        u16 diff = static_cast<u16>((dev.DataOut() ^ SmSourceWord(w, wide)) & compared);
+        u16 expected = wide ? static_cast<u16>((m_smPage[2 * w] << 8) | m_smPage[2 * w + 1]) : m_smPage[w];
+        u16 diff = static_cast<u16>((m_smRead[w] ^ expected) & compared);
         if (!diff) continue;
         r.mismatch = true;
         int bits = BitCount(diff);
@@ -143,6 +146,7 @@ void Fpga::SmStart(u32 start) {
     bool delaySupported = ((Version() == 0xF110 || Version() == 0xF111) && Revision() > 5) || Version() == 0xF116;
     if (delaySupported && smBusyDelay) Ose::Instance().AdvanceUs(smBusyDelay / 48);
     if (records) m_wordErrors.assign(static_cast<size_t>(words) * 4, 0);
+    SmGatherPage(words * (wide ? 2 : 1));
 
     for (u32 i = 0; i < 4; ++i) {
         if (!(on & (1u << i)) || !m_dev[i]) continue;
@@ -151,7 +155,7 @@ void Fpga::SmStart(u32 start) {
         if (program) {
             dev.Command(0x80);
             SmSendAddress(dev, i, cycles);
-            for (u32 w = 0; w < words; ++w) dev.DataIn(SmSourceWord(w, wide));
+            dev.DataInBurst(m_smPage.data(), words);
             dev.Command(0x10);
             u16 status;
             if (!SmWaitReady(dev, &status) || (status & 1)) {

@@ -234,6 +234,40 @@ void NandDevice::DataIn(u16 word) {
     ++m_column;
 }
 
+void NandDevice::DataInBurst(const u8* bytes, u32 words) {
+    if (!words) return;
+    bool wide = m_geo.busWidth == 16;
+    if (m_log || faults.absent || m_cmd != 0x80 || !m_rowValid) {
+        for (u32 w = 0; w < words; ++w)
+            DataIn(wide ? static_cast<u16>((bytes[2 * w] << 8) | bytes[2 * w + 1]) : bytes[w]);
+        return;
+    }
+    u32 bytesPerWord = wide ? 2 : 1;
+    u32 at = m_column * bytesPerWord;
+    u32 n = words * bytesPerWord;
+    if (at < m_reg.size()) std::memcpy(&m_reg[at], bytes, std::min<size_t>(n, m_reg.size() - at));
+    m_column += words;
+    counters.dataInCycles += words;
+    m_busHold = wide ? static_cast<u16>((bytes[n - 2] << 8) | bytes[n - 1]) : bytes[n - 1];
+}
+
+void NandDevice::DataOutBurst(u16* out, u32 words) {
+    if (m_log || faults.absent || m_out != Out::Data || m_busy) {
+        for (u32 w = 0; w < words; ++w) out[w] = DataOut();
+        return;
+    }
+    bool wide = m_geo.busWidth == 16;
+    for (u32 w = 0; w < words; ++w, ++m_column) {
+        if (wide) {
+            u32 at = 2 * m_column;
+            out[w] = at + 1 < m_reg.size() ? static_cast<u16>((m_reg[at] << 8) | m_reg[at + 1]) : 0xFFFF;
+        } else {
+            out[w] = static_cast<u16>((m_busHold & 0xFF00) | (m_column < m_reg.size() ? m_reg[m_column] : 0xFF));
+        }
+    }
+    counters.dataOutCycles += words;
+}
+
 u16 NandDevice::DataOut() {
     ++counters.dataOutCycles;
     u16 v;

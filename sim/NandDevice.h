@@ -97,6 +97,10 @@ public:
     void Address(u8 byte);
     void DataIn(u16 word);
     u16 DataOut();
+    // A run of data cycles: words from bytes (two per word on a 16-bit
+    // bus, high byte first), and words read into out.
+    void DataInBurst(const u8* bytes, u32 words);
+    void DataOutBurst(u16* out, u32 words);
     // A value driven onto the lane without a strobe.
     void DriveBus(u16 value) { m_busHold = value; }
 

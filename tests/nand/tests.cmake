@@ -4,4 +4,5 @@ nandalg_test(nand_hw_tests
   nand/StateMachine_test.cpp
   nand/StreamEngine_test.cpp
   nand/SelfTest_test.cpp
+  nand/DevParms_test.cpp
 )
