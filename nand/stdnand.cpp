@@ -15,6 +15,7 @@
 u8 bDisable_VC = 0;
 
 u16 StdNand::default_BBmark_16bitsmallpage[StdNand::kDefaultMarkTableSize] = {2, 0, 0, 0, 0, 0, 15};
+bool StdNand::s_bDefaultMarkTableByPosition = false;
 
 namespace {
 
@@ -33,9 +34,7 @@ const u32 kPinChipEnable = 8;
 
 void StdNand::LoadTimeInit() {
     bDisable_VC = 0;
-    static const u16 kInitial[] = {2, 0, 0, 0, 0, 0, 15};
-    std::memset(default_BBmark_16bitsmallpage, 0, sizeof default_BBmark_16bitsmallpage);
-    std::memcpy(default_BBmark_16bitsmallpage, kInitial, sizeof kInitial);
+    stdnand_detail::DefaultMarkTableReset();
     stdnand_detail::MarkPagesLoadTimeInit();
     stdnand_detail::FreePagesLoadTimeInit();
     NANDHardwareAPI::LoadTimeInit();

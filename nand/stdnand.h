@@ -125,6 +125,9 @@ public:
     // The engine's default mark table for 16-bit devices with small pages.
     static const int kDefaultMarkTableSize = 33;
     static u16 default_BBmark_16bitsmallpage[kDefaultMarkTableSize];
+    // Set once "BB: mark position" has rewritten the table: its entries then
+    // count from the first spare word, not from the mark position.
+    static bool s_bDefaultMarkTableByPosition;
 
 protected:
     // The forms' constructors, for derived device algorithms.

@@ -78,11 +78,14 @@ void StdNand::Initialize() {
     bool smallPage16 = m_DataWidth == 16 && m_MainWords < 1024;
     if (Feature(host, "BB: mark position", &value) && value < m_SpareWords) {
         m_BadBlkmarkOffset = value;
-        if (smallPage16) {
+        if (smallPage16 && value < 32) {
             for (int i = 0; i < 32; ++i) default_BBmark_16bitsmallpage[i] = 0;
             default_BBmark_16bitsmallpage[32] = 15;
-            // A position beyond the table would overwrite its end.
-            if (value < 32) default_BBmark_16bitsmallpage[value] = 2;
+            default_BBmark_16bitsmallpage[value] = 2;
+            s_bDefaultMarkTableByPosition = true;
+        } else if (smallPage16) {
+            // Beyond the table's reach the mark is read at its position.
+            stdnand_detail::DefaultMarkTableReset();
         }
     }
 

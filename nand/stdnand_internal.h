@@ -19,6 +19,9 @@ inline void IdleLoop(u32 turns) {
 }
 
 void MarkPagesLoadTimeInit();
+// The default mark table as the module starts: the whole word at the mark
+// position must be unmarked.
+void DefaultMarkTableReset();
 void FreePagesLoadTimeInit();
 
 }  // namespace stdnand_detail

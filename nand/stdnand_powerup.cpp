@@ -27,6 +27,13 @@ const u16 kTableEnd = 15;
 
 void stdnand_detail::MarkPagesLoadTimeInit() { g_MarkPages = -1; }
 
+void stdnand_detail::DefaultMarkTableReset() {
+    static const u16 kInitial[] = {2, 0, 0, 0, 0, 0, 15};
+    std::memset(StdNand::default_BBmark_16bitsmallpage, 0, sizeof StdNand::default_BBmark_16bitsmallpage);
+    std::memcpy(StdNand::default_BBmark_16bitsmallpage, kInitial, sizeof kInitial);
+    StdNand::s_bDefaultMarkTableByPosition = false;
+}
+
 // ---------------------------------------------------------------------------
 // Mark pages of a block
 
@@ -307,14 +314,19 @@ int StdNand::ScanDefault(u8* info, u16 swapped) {
             int markPages = GetBBMarkPages(static_cast<int>(b));
             for (int n = 0; n < markPages; ++n) {
                 u32 page = static_cast<u32>(GetRealBBMarkPage(static_cast<int>(b), n));
+                // A scheme's table, and the default one once the mark position
+                // has been written into it, count from the first spare word;
+                // otherwise the read starts at the mark position.
                 const u16* table = nullptr;
-                if (m_bb_mgr_p->HasSpecialBBmark())
+                bool fromFirstSpareWord = false;
+                if (m_bb_mgr_p->HasSpecialBBmark()) {
                     table = m_bb_mgr_p->GetSpecialBBmark();
-                else if (smallPage16)
+                    fromFirstSpareWord = true;
+                } else if (smallPage16) {
                     table = default_BBmark_16bitsmallpage;
-                // A table's entry k is spare word k, so its walk starts at
-                // the first spare word.
-                u32 column = table ? 0 : m_BadBlkmarkOffset;
+                    fromFirstSpareWord = s_bDefaultMarkTableByPosition;
+                }
+                u32 column = fromFirstSpareWord ? 0 : m_BadBlkmarkOffset;
                 if (IsTwoByteRead()) column += m_MainWords;
                 u32 address = DeviceAddrCompute(physical[0], page) + column;
 

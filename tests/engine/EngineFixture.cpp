@@ -76,6 +76,43 @@ public:
         return index < g_setup.preProgList.size() ? g_setup.preProgList[index] : 0xFFFFFFFF;
     }
     int QueryExpOnChipECCState(int) override { return g_setup.onChipEcc; }
+
+    int BB_TableGetNumPages() override { return static_cast<int>(g_setup.tablePages.size()); }
+    int BB_TableQueryPage(int index, int& block, int& page) override {
+        block = g_setup.tablePages[index].first;
+        page = g_setup.tablePages[index].second;
+        return 1;
+    }
+    int BB_TableAnalyzeResult(int index, u16** data) override {
+        std::string r = "TableAnalyze " + std::to_string(index);
+        for (int i = 0; i < 4; ++i) r += " " + Hex(data[i][0]);
+        Record(r);
+        return 1;
+    }
+    int BB_MarkGetNumPages(int) override { return g_setup.markPagesPerBlock; }
+    int BB_MarkQueryPage(int, int, int& page, u16* data, u16* mask) override {
+        page = 0;
+        for (u32 w = 0; w < m_page_sz; ++w) {
+            data[w] = 0xFFFF;
+            mask[w] = w == m_mainarea_sz ? 0x0000 : 0xFFFF;
+        }
+        return 1;
+    }
+    int BB_MarkAnalyzePageResult(int, int block, u16* result) override {
+        u8 bits = static_cast<u8>(result[m_mainarea_sz] & 0xF);
+        if (bits) {
+            Record("MarkAnalyze " + std::to_string(block) + " " + Hex(bits));
+            m_marks[static_cast<u32>(block)] |= bits;
+        }
+        return bits | (block == g_setup.stopAfterBlock ? 0xF00 : 0);
+    }
+    int BB_GetBadBlockInfo(u8* info) override {
+        Record("BB_GetBadBlockInfo");
+        if (!g_setup.badBlockInfo) return 0;
+        for (const auto& m : m_marks) info[m.first] = static_cast<u8>(info[m.first] | m.second);
+        for (const auto& f : g_setup.infoFill) info[f.first] = static_cast<u8>(info[f.first] | f.second);
+        return g_setup.badBlockInfo;
+    }
     void Initialize() override {
         BBMgr_Skip::Initialize();
         for (int i = 0; i < 4; ++i) m_lists[i] = g_setup.markBlocks[i];
@@ -83,6 +120,7 @@ public:
 
 private:
     std::vector<u32> m_lists[4];
+    std::map<u32, u8> m_marks;
 };
 
 }  // namespace
@@ -169,11 +207,16 @@ std::vector<std::string> EngineFixture::Failures() const {
     return out;
 }
 
-void EngineFixture::WriteSpareWords(int index, u32 block, u32 page, const std::map<u32, u16>& words) {
-    const sim::NandGeometry& g = Dev(index).Geometry();
-    std::vector<u8> data(g.PageBytes(), 0xFF);
-    for (const auto& w : words) StoreBE16(&data[g.mainBytes + 2 * w.first], w.second);
+void EngineFixture::WritePageWords(int index, u32 block, u32 page, const std::map<u32, u16>& words) {
+    std::vector<u8> data(Dev(index).Geometry().PageBytes(), 0xFF);
+    for (const auto& w : words) StoreBE16(&data[2 * w.first], w.second);
     Dev(index).WritePage(block, page, data.data());
+}
+
+void EngineFixture::WriteSpareWords(int index, u32 block, u32 page, const std::map<u32, u16>& words) {
+    std::map<u32, u16> inPage;
+    for (const auto& w : words) inPage[Dev(index).Geometry().MainWords() + w.first] = w.second;
+    WritePageWords(index, block, page, inPage);
 }
 
 std::vector<u8> EngineFixture::ReadPage(int index, u32 block, u32 page) {

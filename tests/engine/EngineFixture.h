@@ -33,6 +33,15 @@ struct TestSchemeSetup {
     int onChipEcc = 0;                       // QueryExpOnChipECCState of every block
     int badBlocksReadAnswer = -1;            // -1: the skip scheme's own checks
     bool recordTranslations = false;
+    // Detection styles: the pages a table scheme reads, the pages per block a
+    // page-check scheme compares (spare word 0 against all ones), the block
+    // after which it ends the pass, the answer of BB_GetBadBlockInfo and the
+    // map entries it then adds.
+    std::vector<std::pair<int, int>> tablePages;
+    int markPagesPerBlock = 0;
+    int stopAfterBlock = -1;
+    int badBlockInfo = 0;
+    std::map<u32, u8> infoFill;
 };
 struct TestSchemeLog {
     std::vector<std::string> calls;
@@ -69,7 +78,8 @@ protected:
     std::vector<std::string> Failures() const;
 
     // Writes one page of a socket's device: all ones but the given 16-bit
-    // spare words.
+    // words, counted from the page's start or from its first spare word.
+    void WritePageWords(int index, u32 block, u32 page, const std::map<u32, u16>& words);
     void WriteSpareWords(int index, u32 block, u32 page, const std::map<u32, u16>& words);
     std::vector<u8> ReadPage(int index, u32 block, u32 page);
 

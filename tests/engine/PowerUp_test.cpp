@@ -318,6 +318,8 @@ TEST_F(PowerUpTest, SpecialMarkTables) {
         {"low byte only", {4, 15}, {{{0, 0xFF00}}, {{0, 0x00FF}}, {}, {}}, 0x1, {}},
         {"special flag", {1, 15}, {{{0, 0x1234}}, {{0, 0x0000}}, {}, {}}, 0x1,
          {{"Bad Block Flag Type", 1}, {"Special BB flag", 0x1234}}},
+        {"from the first spare word whatever the mark position", {2, 15}, {{{0, 0}}, {{2, 0}}, {}, {}}, 0x1,
+         {{"BB: mark position", 2}}},
     };
     for (const auto& c : cases) {
         SchemeSetup().table = c.table;
@@ -351,21 +353,28 @@ TEST_F(PowerUpTest, SpecialFlagModeNeedsTheFlag) {
 }
 
 // A 16-bit device with small pages is read by the default table, which the
-// mark position and mask rewrite; entry k is spare word k.
+// mark position and mask rewrite. The table counts from the mark position
+// the device definition gives, and from the first spare word once the job's
+// mark position is written into it.
 TEST_F(PowerUpTest, DefaultTableOfSmallPages) {
     alg_params.mainarea_sz = 256;
-    alg_params.spare_sz = 8;
     struct Case {
         const char* name;
+        u32 spare;
+        u32 markPos;
         std::map<std::string, u32> features;
         std::map<u32, u16> words[4];
         u8 bad;
     } cases[] = {
-        {"first word", {}, {{{0, 0}}, {{1, 0}}, {}, {}}, 0x1},
-        {"mark position", {{"BB: mark position", 3}}, {{{0, 0}}, {{3, 0}}, {{6, 0}}, {}}, 0x2},
-        {"mark mask", {{"BB: mark mask", 0xFF00}}, {{{0, 0xFF00}}, {{0, 0x00FF}}, {}, {}}, 0x1},
+        {"first word", 8, 0x8000, {}, {{{0, 0}}, {{1, 0}}, {}, {}}, 0x1},
+        {"definition's position", 8, 0x8002, {}, {{{0, 0}}, {{2, 0}}, {{4, 0}}, {}}, 0x2},
+        {"job's position", 8, 0x8000, {{"BB: mark position", 3}}, {{{0, 0}}, {{3, 0}}, {{6, 0}}, {}}, 0x2},
+        {"position beyond the table", 40, 0x8000, {{"BB: mark position", 35}}, {{{35, 0}}, {{0, 0}}, {}, {}}, 0x1},
+        {"mark mask", 8, 0x8000, {{"BB: mark mask", 0xFF00}}, {{{0, 0xFF00}}, {{0, 0x00FF}}, {}, {}}, 0x1},
     };
     for (const auto& c : cases) {
+        alg_params.spare_sz = c.spare;
+        _parms.bbmark_pos = c.markPos;
         sim::JobConfig job = Job(1);
         for (const auto& f : c.features) job.features[f.first] = sim::FeatureValue::Number(f.second);
         Start(job);
@@ -424,6 +433,86 @@ TEST_F(PowerUpTest, MarkPagesByOptionBits) {
     kv->PowerUp();
     EXPECT_EQ(PostsStartingWith("Skt4 bad blocks="), Strings{"Skt4 bad blocks= < 1> 2,"});
     EXPECT_EQ(PostsStartingWith("Skt3 bad blocks="), Strings{"Skt3 bad blocks= < 0>"});
+}
+
+}  // namespace
+}  // namespace enginetest
+
+namespace enginetest {
+namespace {
+
+class DetectionStyleTest : public PowerUpTest {
+protected:
+    Strings SchemeCalls(const std::string& prefix) const {
+        Strings out;
+        for (const auto& c : SchemeLog().calls)
+            if (c.rfind(prefix, 0) == 0) out.push_back(c);
+        return out;
+    }
+};
+
+// Table style: the engine reads the pages the scheme names into one buffer
+// per socket; the scheme's map replaces the engine's own read.
+TEST_F(DetectionStyleTest, TablePagesReadForTheScheme) {
+    SchemeSetup().style = BadBlockMgr::BBMARK_TABLE;
+    SchemeSetup().tablePages = {{4, 0}, {4, 1}};
+    SchemeSetup().badBlockInfo = 1;
+    SchemeSetup().infoFill = {{5, 0x2}};
+    sim::JobConfig job = Job(kTestSchemeId);
+    job.features["bad block detection"] = sim::FeatureValue::Number(1);
+    Socket(job, 0).badBlocks = {9};  // not read: the scheme's map stands
+    Start(job);
+    for (int i = 0; i < 4; ++i) WritePageWords(i, 4, 0, {{0, static_cast<u16>(0x1000 + i)}});
+    kv->Initialize();
+    EXPECT_EQ(kv->PowerUp(), 0);
+    EXPECT_EQ(SchemeCalls("TableAnalyze"),
+              (Strings{"TableAnalyze 0 0x1000 0x1001 0x1002 0x1003", "TableAnalyze 1 0xFFFF 0xFFFF 0xFFFF 0xFFFF"}));
+    EXPECT_EQ(SchemeCalls("ReportBadBlock"), Strings{"ReportBadBlock 0x2 5"});
+    EXPECT_TRUE(trace().Contains("m_bb_mgr_p->BB_GetBadBlockInfo(BadBlockInfo_p) return TRUE\n"));
+    EXPECT_TRUE(Posted("BBM Use BBMARK_TABLE BB mark style\n"));
+}
+
+// Page-check style: the scheme's patterns are compared word by word; its
+// answer may end the pass.
+TEST_F(DetectionStyleTest, PageCheckJudgedByTheScheme) {
+    SchemeSetup().style = BadBlockMgr::BBMARK_PAGECHECK;
+    SchemeSetup().markPagesPerBlock = 1;
+    SchemeSetup().stopAfterBlock = 10;
+    SchemeSetup().badBlockInfo = 1;
+    sim::JobConfig job = Job(kTestSchemeId);
+    job.features["bad block detection"] = sim::FeatureValue::Number(1);
+    Socket(job, 1).badBlocks = {7};
+    Socket(job, 2).badBlocks = {12};  // after the pass ended
+    Start(job);
+    kv->Initialize();
+    EXPECT_EQ(kv->PowerUp(), 0);
+    EXPECT_EQ(SchemeCalls("MarkAnalyze"), Strings{"MarkAnalyze 7 0x2"});
+    EXPECT_EQ(SchemeCalls("ReportBadBlock"), Strings{"ReportBadBlock 0x2 7"});
+}
+
+// A scheme that cannot tell: with detection 1 every socket fails, with 2
+// the engine reads the marks itself.
+TEST_F(DetectionStyleTest, SchemeWithoutAnAnswer) {
+    for (u32 detection : {1u, 2u}) {
+        SchemeSetup().style = BadBlockMgr::BBMARK_PAGECHECK;
+        sim::JobConfig job = Job(kTestSchemeId);
+        job.features["bad block detection"] = sim::FeatureValue::Number(detection);
+        Socket(job, 3).badBlocks = {6};
+        Start(job);
+        kv->Initialize();
+        if (detection == 1) {
+            sim::HostError e = EXPECT_HOST_ERROR(kv->PowerUp(), 553);
+            EXPECT_EQ(e.message, "Unknown error calling BadBlockMemUpdate");
+            EXPECT_TRUE(Posted("BB mark style As error met\n"));
+            EXPECT_EQ(Failures(), Strings{Failure(7, 0xF, 0, 0)});
+        } else {
+            EXPECT_EQ(kv->PowerUp(), 0);
+            EXPECT_TRUE(Posted("Use BBMARK_DEFAULT BB mark style As error met\n"));
+            EXPECT_EQ(SchemeCalls("ReportBadBlock"), Strings{"ReportBadBlock 0x8 6"});
+        }
+        prog->Disconnect();
+        kv = nullptr;
+    }
 }
 
 }  // namespace
