@@ -65,6 +65,7 @@ public:
     // The engine's own operations, in slot order; a derived device
     // algorithm may replace any of them.
     virtual void SetUpPrePowerUp();
+    // 0, or 1 after an error the host returned from.
     virtual int SetUpPostPowerUp();
     virtual int ProgStatusCheck();
     virtual int GetProgResult(u32 block, u32* blkInDie, u32 page);
@@ -121,6 +122,16 @@ public:
     void PageProgramSet(u8** data, u32 words);
     int PageProgramDut(int socket, u32 block, u32* blkInDie, u32 page, const u8* data, u32 words);
     int DisableAllDutsExcept(int socket, bool* disabled);
+
+    // state machine and streamed paths
+    int Program_SM(ImagePageInfo& info);
+    int Verify_SM(ImagePageInfo& info);
+    int BlankCheck_SM();
+    void GenerateDevAddr(u32* blkInDie, u32 page, u32* words);
+    int PV_VC(ImagePageInfo& info, DEV_OP_E op);
+    int VC_Seek(u64 position, int& loaded, int& required, int& sectors, u32& bufferAddress);
+    int CreatePseudoImagePageInfo(ImagePageInfo& info, int block, int page);
+    void DestroyPseudoImagePageInfo(ImagePageInfo& info);
 
     // The engine's default mark table for 16-bit devices with small pages.
     static const int kDefaultMarkTableSize = 33;

@@ -72,9 +72,9 @@ int StdNand::PowerUp() {
         host->Supply3Set(m_pDevParms->supply3, 0);
     }
     host->Supply2Set(m_pDevParms->supply2, 1);
-    SetUpPostPowerUp();
+    int result = SetUpPostPowerUp();
     m_StreamPos = ~0ull;
-    return 0;
+    return result;
 }
 
 int StdNand::SetUpPostPowerUp() {

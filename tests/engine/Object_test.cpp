@@ -83,6 +83,26 @@ TEST_F(ObjectTest, ConstructionChecksBeforeTheHostIsThere) {
     }
 }
 
+// A device cycle needs a successful initialisation; without one the job
+// stops instead of reaching for what is not there.
+TEST_F(ObjectTest, DeviceCycleBeforeInitialisation) {
+    Start(Job());
+    EXPECT_HOST_ERROR(kv->PowerUp(), 553);
+    EXPECT_HOST_ERROR(alg()->IDCheck(), 553);
+    EXPECT_HOST_ERROR(kv->PowerDown(), 553);
+    prog->Disconnect();
+    kv = nullptr;
+
+    sim::JobConfig job = Job(500);  // no such scheme
+    job.exceptionReturns = true;
+    Start(job);
+    kv->Initialize();
+    host().errors.clear();
+    EXPECT_EQ(kv->PowerUp(), 0);
+    ASSERT_EQ(host().errors.size(), 1u);
+    EXPECT_EQ(host().errors[0].message, "Initialization failed");
+}
+
 TEST_F(ObjectTest, SixtyFourBitForm) {
     MakeProgrammer(Job());
     DEVSECTORGROUPS groups[2] = {{0, 10}, {11, 20}};

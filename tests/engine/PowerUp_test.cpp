@@ -143,6 +143,16 @@ TEST_F(PowerUpTest, TooManyBadBlocksStopTheJob) {
     EXPECT_EQ(e.message, "unexpected number or position of bad blocks see eventlog");
     EXPECT_EQ(PostsStartingWith("To many bad blocks on Skt4").size(), 1u);
     EXPECT_EQ(Failures(), Strings{Failure(6, 0x1, 0, 1)});
+
+    // A host that returns from the error hears of it in the answer.
+    prog->Disconnect();
+    kv = nullptr;
+    job.exceptionReturns = true;
+    Start(job);
+    kv->Initialize();
+    EXPECT_EQ(kv->PowerUp(), 1);
+    ASSERT_EQ(host().errors.size(), 1u);
+    EXPECT_EQ(host().errors[0].code, 553u);
 }
 
 TEST_F(PowerUpTest, BadBlockMaximumFromTheJob) {
