@@ -24,11 +24,6 @@ void Fpga::SetVersion(u16 version, u8 revision) {
     m_regs[12] = version | (static_cast<u32>(revision) << 24);
 }
 
-bool Fpga::HasStateMachine() const {
-    u16 v = Version();
-    return v == 0xF110 || v == 0xF111 || v == 0xF112 || v == 0xF116;
-}
-
 u32 Fpga::RegisterAddress(u32 id) {
     bool served = id <= 9 || (id >= 12 && id <= 16) || id == 21 || id == 26;
     return served ? kBase + kRegBlock + 4 * id : 0;

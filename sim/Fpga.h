@@ -68,7 +68,6 @@ public:
     void SetVersion(u16 version, u8 revision);
     u16 Version() const { return static_cast<u16>(m_regs[12]); }
     u8 Revision() const { return static_cast<u8>(m_regs[12] >> 24); }
-    bool HasStateMachine() const;
     bool IsStreaming() const { return Version() == 0xF112; }
 
     // Bus address of a host register, 0 for an id the host does not serve.
