@@ -1,7 +1,6 @@
 #include "PlainSkipCopy.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "dbgprintf.h"
 
