@@ -32,7 +32,6 @@ TEST_F(HandshakeTest, SignalThreeHandsOverAWorkingAlgorithm) {
     KVAlgorithm* kv = prog->Connect();
     ASSERT_NE(kv, nullptr);
     EXPECT_TRUE(trace().Contains("LmAlgInit():  Received ptr to ProgAPI\n"));
-    EXPECT_TRUE(trace().Contains("LmAlgInit():  Sent ptr to KVAlgorithm.\n"));
     EXPECT_EQ(LM_Phapi::m_flashapi_p, &host());
     EXPECT_TRUE(LM_Phapi::m_initialized);
     EXPECT_EQ(kv->AlgoTypeGet(), 5u);
@@ -46,6 +45,8 @@ TEST_F(HandshakeTest, SignalThreeHandsOverAWorkingAlgorithm) {
     EXPECT_HOST_ERROR(FlashAlg64::FromKV(kv)->Program(info), 33);
 
     ASSERT_TRUE(prog->Disconnect());
+    // Traced after the answer was sent: seen for sure once signal 4 is answered.
+    EXPECT_TRUE(trace().Contains("LmAlgInit():  Sent ptr to KVAlgorithm.\n"));
     EXPECT_EQ(LM_Phapi::AlignedBufCount(), 0);
     EXPECT_TRUE(trace().Contains("KVAlg Destruct: manual delete from LM_Phapi buffer\n"));
     EXPECT_TRUE(prog->Disconnect());  // answered without an object too
