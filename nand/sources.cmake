@@ -7,4 +7,13 @@ set(NANDALG_NAND_SOURCES
   nand/stdnand_pagewrite.cpp
   nand/stdnand_powerup.cpp
   nand/stdnand_freepage.cpp
+  # CPU-driven program, verify, erase, blank check, read, OTP
+  nand/stdnand_program_cpu.cpp
+  nand/stdnand_verify_cpu.cpp
+  nand/stdnand_blankcheck.cpp
+  nand/stdnand_erase.cpp
+  nand/stdnand_read.cpp
+  nand/stdnand_otp.cpp
+  nand/stdnand_firstprog.cpp
+  nand/stdnand_request.cpp
 )

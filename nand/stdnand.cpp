@@ -332,23 +332,9 @@ void StdNand::Post(const char* text) {
 // ---------------------------------------------------------------------------
 // Operations of the later steps of a job: not yet served.
 
-int StdNand::ProgStatusCheck() { return AlgNotSupported(m_pFlashAPI, __LINE__, __FILE__), 6; }
-int StdNand::GetProgResult(u32, u32*, u32) { return AlgNotSupported(m_pFlashAPI, __LINE__, __FILE__), 6; }
-int StdNand::EraseBlock(u32, u32*, u32*) { return AlgNotSupported(m_pFlashAPI, __LINE__, __FILE__), 10; }
-int StdNand::ProgramBlock_Std(ImagePageInfo&, u32, u32*) {
-    return AlgNotSupported(m_pFlashAPI, __LINE__, __FILE__), 6;
-}
 int StdNand::ProgramBlock_SM(ImagePageInfo&, u32, u32*) {
     return AlgNotSupported(m_pFlashAPI, __LINE__, __FILE__), 6;
-}
-int StdNand::VerifyBlock_Std(ImagePageInfo&, u32, u32*) {
-    return AlgNotSupported(m_pFlashAPI, __LINE__, __FILE__), 11;
 }
 int StdNand::VerifyBlock_SM(ImagePageInfo&, u32, u32*) {
     return AlgNotSupported(m_pFlashAPI, __LINE__, __FILE__), 11;
 }
-int StdNand::PreProgVeriBlocks() { return AlgNotSupported(m_pFlashAPI, __LINE__, __FILE__), 6; }
-int StdNand::BlankCheckOTP() { return AlgNotSupported(m_pFlashAPI, __LINE__, __FILE__), 3; }
-int StdNand::ProgramOTP(ImagePageInfo&) { return AlgNotSupported(m_pFlashAPI, __LINE__, __FILE__), 6; }
-int StdNand::VerifyOTP(ImagePageInfo&) { return AlgNotSupported(m_pFlashAPI, __LINE__, __FILE__), 11; }
-int StdNand::ReadOTP(ImagePageInfo&) { return AlgNotSupported(m_pFlashAPI, __LINE__, __FILE__), 12; }

@@ -56,6 +56,31 @@ public:
     int IDCheck() override;
     int Protect() override;
 
+    // CPU-driven program, verify, erase, blank check, read, OTP
+    int BlankCheck() override;
+    int Erase() override;
+    using FlashAlg64::Program;
+    using FlashAlg64::Read;
+    using FlashAlg64::Verify;
+    int Program(ImagePageInfo& info) override;
+    int Verify(ImagePageInfo& info) override;
+    int Read(ImagePageInfo& info) override;
+    int Program_Std(ImagePageInfo& info);
+    int Verify_Std(ImagePageInfo& info);
+    int BlankCheck_Std();
+    int EraseFullDevice();
+    int EraseUsingBBM();
+    int PageVerifyGang(u32 block, u32 page, u8* data, u32 words);
+    int PageVerifySet(u32 block, u32 page, u8** data, u32 words);
+    u16 ProcessVerifyBitFail(u32 block, u32 page, u16 bits, int* counts);
+    u8 CheckDutlife(BadBlockMgr::DATA_MODE_E mode, u8** data);
+    void CheckImageBadBlkmark(u32 words, u8** data, BadBlockMgr::DATA_MODE_E mode, u32 block, u32 page,
+                              const u16* markTable);
+    void GetDutsValue(u16* values);
+    void WriteNewBadBlocks();
+    void FillBadBlock();
+    void MarkBadBlock();
+
     // The image-request part, in slot order.
     ~StdNand() noexcept(false) override;
     int VerifySecProt() override;
@@ -189,6 +214,44 @@ protected:
     int ScanPageCheck(u8* info);
     int ScanDefault(u8* info, u16 swapped);
     void PostSocketList(const char* prefix, u8 bits);
+
+    // CPU-driven program, verify, erase, blank check, read, OTP
+    // Every cycle from the processor: forced, or no state machine to hand to.
+    bool UseCpuDrivenPath() const;
+    u16 CompDataGet();
+    // Reads the status of every socket until none mismatches the compare
+    // registers or the polls run out; the mismatching sockets.
+    u16 StatusPoll(int polls, bool commandEachPoll, u32 idleTurns);
+    void SetStatusCompare();
+    // Command 0x00 with the page address, and on two-step devices 0x30 and
+    // the wait for the page; nonzero when a socket stayed busy.
+    int ReadSetUp(u32 block, u32* blkInDie, u32 page, bool irqOff, bool confirmAgain);
+    bool IsMarkPage(u32 block, u32 page);
+    const u16* ImageMarkTable(u32 words);
+    // The range end of a verify request, and the budgets of one block.
+    u32 VerifyRangeEnd(const ImagePageInfo& info);
+    void LoadPageBudget(u32 block);
+    u32 EccExcludedWords(u32 block);
+    // ProcessVerifyBitFail for counts of which `charged` were already taken
+    // from the block budgets.
+    u16 VerifyBitFailCharged(u32 block, u32 page, u16 bits, const int* counts, const int* charged);
+    // The block walk both blank-check paths share; the page loop is the path's.
+    typedef int (StdNand::*BlankCheckPages)(u32 block, u32* blkInDie);
+    int BlankCheckBlocks(ImagePageInfo* pseudo, bool hostOffset, BlankCheckPages pages);
+    int BlankCheckPages_Std(u32 block, u32* blkInDie);
+    // The pseudo request of a scheme that disturbs the blank check; false
+    // (and the job's error) when the host has no memory for it.
+    bool BlankCheckPseudoBegin(ImagePageInfo& pseudo);
+    void BlankCheckPseudoEnd(ImagePageInfo& pseudo);
+    // First bus word and size in bus words of a sector of the device tables.
+    bool SectorRange(u32 index, u64* first, u64* words);
+    enum OtpOp { OTP_PROGRAM, OTP_VERIFY, OTP_READ, OTP_BLANKCHECK };
+    int OtpRun(OtpOp op, ImagePageInfo* info);
+    int OtpItem(OtpOp op, u32 index, u8* data, u64 words);
+    void OtpAddress(u8 command, const u32* rows, u32 column);
+    // The sockets' read registers, asked from the host on first use.
+    u32 m_DutReadRegs[4] = {};
+    bool m_bDutReadRegsKnown = false;
 
     bool IsTwoByteRead() const { return (m_pDevParms->nand_opt_a & NOA_TWO_BYTE_READ) != 0; }
     u32 OptA() const { return m_pDevParms->nand_opt_a; }

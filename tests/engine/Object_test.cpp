@@ -133,10 +133,6 @@ TEST_F(ObjectTest, SmallAnswers) {
     EXPECT_TRUE(trace().Contains("StdNand::Protect()\n"));
     EXPECT_EQ(nand()->VerifySecProt(), 0);
     EXPECT_EQ(nand()->ReadSecProt(), 0);
-    // The operations of the later steps are not served yet.
-    EXPECT_HOST_ERROR(alg()->Erase(), 33);
-    ImagePageInfo info{};
-    EXPECT_HOST_ERROR(nand()->Program(info), 33);
 }
 
 // Any of the conditions switches the streamed mode off for the module's

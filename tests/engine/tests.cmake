@@ -7,3 +7,4 @@ nandalg_test(engine_tests
   engine/PowerDown_test.cpp
   engine/FreePages_test.cpp
 )
+include(engine/operations.cmake)

@@ -39,10 +39,11 @@ TEST_F(HandshakeTest, SignalThreeHandsOverAWorkingAlgorithm) {
     EXPECT_EQ(static_cast<FlashAlg*>(kv)->GetNumSectors(), 4096u);
     EXPECT_EQ(LM_Phapi::AlignedBufCount(), 1);
 
-    // The host calls the operations from its own process.
-    EXPECT_HOST_ERROR(static_cast<FlashAlg*>(kv)->Erase(), 33);
+    // The host calls the operations from its own process; without an
+    // Initialize they stop the job.
+    EXPECT_HOST_ERROR(static_cast<FlashAlg*>(kv)->Erase(), 553);
     ImagePageInfo info{};
-    EXPECT_HOST_ERROR(FlashAlg64::FromKV(kv)->Program(info), 33);
+    EXPECT_HOST_ERROR(FlashAlg64::FromKV(kv)->Program(info), 553);
 
     ASSERT_TRUE(prog->Disconnect());
     // Traced after the answer was sent: seen for sure once signal 4 is answered.
