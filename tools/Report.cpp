@@ -121,7 +121,8 @@ std::string ReportJson(const Outcome& o) {
         j << (i ? ",\n" : "\n") << "    {\"socket\": " << s.socket << ", \"enabled\": " << (s.enabled ? "true" : "false")
           << ", \"status\": " << (!s.enabled ? "null" : s.failed ? "\"fail\"" : "\"pass\"") << ", \"bad_blocks\": [";
         for (size_t b = 0; b < s.badBlocks.size(); ++b) j << (b ? ", " : "") << s.badBlocks[b];
-        j << "],\n     \"failures\": [";
+        j << "], \"blocks_written\": " << (s.blocksWritten < 0 ? "null" : std::to_string(s.blocksWritten));
+        j << ",\n     \"failures\": [";
         for (size_t f = 0; f < s.failures.size(); ++f) {
             const sim::FailureReport& r = s.failures[f];
             j << (f ? ",\n" : "\n") << "       {\"operation\": " << r.operation << ", \"address\": " << r.address
@@ -143,6 +144,7 @@ void WriteSummary(const Outcome& o, const std::string& outDir, std::ostream& out
         out << (s.failed ? "fail" : "pass") << (s.unfinished ? " (the job stopped early)" : "") << ", bad blocks ";
         if (s.badBlocks.empty()) out << "none";
         for (size_t b = 0; b < s.badBlocks.size(); ++b) out << (b ? " " : "") << s.badBlocks[b];
+        if (s.blocksWritten >= 0) out << ", blocks written " << s.blocksWritten;
         if (s.failures.empty()) {
             out << ", no failures";
         } else {

@@ -33,6 +33,7 @@ struct SocketRecord {
     bool unfinished = false;  // in the job, without a failure, when the job stopped early
     std::vector<u32> badBlocks;
     std::vector<sim::FailureReport> failures;
+    int blocksWritten = -1;  // blocks holding data other than factory marks; -1 unknown
 };
 
 struct Outcome {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "DebugTrace.h"
 #include "FlashAlg64"
@@ -118,6 +119,15 @@ void SetHandshakeError(Outcome& outcome, sim::SimHost& host, size_t errorsBefore
     SetRunnerError(outcome, message, during);
 }
 
+// Blocks that hold data, the factory-marked ones left out.
+int BlocksWritten(const sim::NandDevice& dev, const sim::SocketDeviceConfig& config) {
+    std::set<u32> bad(config.badBlocks.begin(), config.badBlocks.end());
+    int n = 0;
+    for (u32 b = 0; b < dev.Geometry().blocks; ++b)
+        if (!bad.count(b) && !dev.BlockErased(b)) ++n;
+    return n;
+}
+
 bool WriteBytes(const std::filesystem::path& path, const void* data, size_t bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(static_cast<const char*>(data), static_cast<std::streamsize>(bytes));
@@ -158,6 +168,7 @@ void RunOnProgrammer(Job& job, const std::filesystem::path& dir, Outcome& outcom
         outcome.sockets[s - 1] = MakeSocketRecord(s, host.Config().socketEnabled[s - 1],
                                                   host.Config().devices[s - 1].badBlocks, host.failures,
                                                   host.SocketDropped(s), stoppedEarly);
+        outcome.sockets[s - 1].blocksWritten = BlocksWritten(prog.DeviceOfSocket(s), host.Config().devices[s - 1]);
         // One dump at a time: a device with a high bad block dumps up to it.
         std::vector<u8> dump;
         outcome.dumped[s - 1] = prog.DumpSocket(s, dump);

@@ -23,28 +23,47 @@ if(NOT size EQUAL 270336)
   message(FATAL_ERROR "mkimage wrote ${size} bytes for 2 blocks")
 endif()
 
+# The whole device in four sockets: power up, erase, program, verify, power down.
 file(WRITE "${WORK}/job.toml" [=[
 image = "image.bin"
 operations = ["power_up", "erase", "program", "verify", "power_down"]
 [features]
 "Bad block handling type" = 1
+[parameters]
+fpga = "standard"
 [sockets.2]
 bad_blocks = [1]
 ]=])
-# Every operation still raises 33 "not supported": the job ends with an error.
-run_tool(2 out err "${NANDJOB}" run "${WORK}/job.toml" --out "${WORK}/out" --trace "${WORK}/trace.txt")
-expect_match("${out}" "socket 2: fail \\(the job stopped early\\), bad blocks 1" "summary")
-expect_match("${out}" "result: error 33 during power_up" "summary")
+run_tool(0 out err "${NANDJOB}" run "${WORK}/job.toml" --out "${WORK}/out" --trace "${WORK}/trace.txt")
+expect_match("${out}" "socket 2: pass, bad blocks 1, blocks written 2, no failures" "summary")
+expect_match("${out}" "socket 4: pass, bad blocks none, blocks written 2, no failures" "summary")
+expect_match("${out}" "result: pass" "summary")
 file(READ "${WORK}/out/report.json" report)
 string(JSON result GET "${report}" result)
-string(JSON code GET "${report}" error code)
-string(JSON during GET "${report}" error during)
 string(JSON bad GET "${report}" sockets 1 bad_blocks 0)
-if(NOT result STREQUAL "error" OR NOT code EQUAL 33 OR NOT during STREQUAL "power_up" OR NOT bad EQUAL 1)
-  message(FATAL_ERROR "report.json: result ${result}, code ${code}, during ${during}, bad block ${bad}\n${report}")
+string(JSON written GET "${report}" sockets 1 blocks_written)
+if(NOT result STREQUAL "pass" OR NOT bad EQUAL 1 OR NOT written EQUAL 2)
+  message(FATAL_ERROR "report.json: result ${result}, bad block ${bad}, blocks written ${written}\n${report}")
+endif()
+# Socket 2 holds image block 1 in its device block 2, after the marked block 1.
+file(SIZE "${WORK}/out/socket2.bin" size)
+if(NOT size EQUAL 405504)
+  message(FATAL_ERROR "socket2.bin: ${size} bytes, expected three blocks")
+endif()
+file(READ "${WORK}/image.bin" imageBlock1 OFFSET 135168 LIMIT 4224 HEX)
+file(READ "${WORK}/out/socket2.bin" deviceBlock2 OFFSET 270336 LIMIT 4224 HEX)
+file(READ "${WORK}/out/socket2.bin" deviceBlock1 OFFSET 135168 LIMIT 2112 HEX)
+if(NOT imageBlock1 STREQUAL deviceBlock2 OR NOT deviceBlock1 MATCHES "^f*0000f*$")
+  message(FATAL_ERROR "socket2.bin does not hold image block 1 in device block 2 after the marked block 1")
 endif()
 file(READ "${WORK}/trace.txt" trace)
 expect_match("${trace}" "Received ptr to ProgAPI" "trace")
+expect_match("${trace}" "StdNand::Program\\(\\) blk 0 to 1" "trace")
+
+# A job without a scheme ends with the job's error.
+file(WRITE "${WORK}/noscheme.toml" "image = \"image.bin\"\noperations = [\"power_up\"]\n[parameters]\nfpga = \"standard\"\n")
+run_tool(2 out err "${NANDJOB}" run "${WORK}/noscheme.toml" --out "${WORK}/out3")
+expect_match("${out}" "result: error 553 during initialize at bbm/BadBlockMgr.cpp line [0-9]+: Missing parameter: Bad block handling type" "summary")
 
 file(WRITE "${WORK}/bad.toml" "image = \"image.bin\"\noperations = [\"erase\", \"prgram\"]\n")
 run_tool(64 out err "${NANDJOB}" run "${WORK}/bad.toml" --out "${WORK}/out2")

@@ -96,6 +96,7 @@ TEST(Report, JsonOfEveryField) {
     for (u32 s = 1; s <= 4; ++s)
         o.sockets[s - 1] = nandjob::MakeSocketRecord(s, s != 2, s == 3 ? std::vector<u32>{5, 77} : std::vector<u32>{},
                                                      kFailures, s != 2, true);
+    o.sockets[2].blocksWritten = 3;
     o.operations = {{"initialize", true, 0}, {"program", false, 0}};
     o.hasError = true;
     o.error.fromHost = true;
@@ -123,6 +124,8 @@ TEST(Report, JsonOfEveryField) {
     EXPECT_EQ(sockets[2]["status"].string, "fail");
     ASSERT_EQ(sockets[2]["bad_blocks"].items.size(), 2u);
     EXPECT_EQ(sockets[2]["bad_blocks"][1].integer, 77);
+    EXPECT_EQ(sockets[2]["blocks_written"].integer, 3);
+    EXPECT_TRUE(sockets[0]["blocks_written"].IsNull());  // not known
     const jsoncheck::Value& f = sockets[3]["failures"];
     ASSERT_EQ(f.items.size(), 1u);
     EXPECT_EQ(f[0]["operation"].integer, 3);
@@ -148,6 +151,7 @@ TEST(Report, SummaryLines) {
     o.sockets[0] = nandjob::MakeSocketRecord(1, true, {5, 77}, many, true, false);
     o.sockets[1] = nandjob::MakeSocketRecord(2, false, {}, {}, false, false);
     o.sockets[2] = nandjob::MakeSocketRecord(3, true, {}, {}, false, false);
+    o.sockets[2].blocksWritten = 4;
     o.sockets[3] = nandjob::MakeSocketRecord(4, true, {}, {{9, 0x1, 0, 1, 1}}, true, false);
     o.dumped[0] = o.dumped[3] = true;
     o.haveRead = true;
@@ -157,7 +161,7 @@ TEST(Report, SummaryLines) {
     EXPECT_EQ(out.str(),
               "socket 1: fail, bad blocks 5 77, 5 failures: " + f + "; " + f + "; " + f + "; and 2 more\n"
               "socket 2: disabled\n"
-              "socket 3: pass, bad blocks none, no failures\n"
+              "socket 3: pass, bad blocks none, blocks written 4, no failures\n"
               "socket 4: fail, bad blocks none, 1 failure: operation 9 at 0x00000000 (block 0 page 0), expected "
               "0x0001\n"
               "result: fail\n"

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "JobFile.h"
+#include "SAM_KA300U013A_FBGA137.h"
 #include "JsonCheck.h"
 #include "Runner.h"
 
@@ -17,13 +18,25 @@ namespace fs = std::filesystem;
 class Nandjob : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A device of few blocks keeps every whole-device step short.
+        m_savedParams = alg_params;
+        alg_params.dev_blocks = alg_params.img_blocks = kBlocks;
+        alg_params.blk_bad_max = 2;
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir = fs::path(::testing::TempDir()) / (std::string("nandjob_") + info->test_suite_name() + "_" + info->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
-        WriteFile(dir / "image.bin", std::string(nandjob::BlockBytes(), '\x5A'));
+        // Two blocks, every page different; the spare areas stay erased, so
+        // the image carries no bad-block marks.
+        image.assign(2 * nandjob::BlockBytes(), '\xFF');
+        for (size_t i = 0; i < image.size(); ++i)
+            if (i % nandjob::PageBytes() < nandjob::MainBytes()) image[i] = static_cast<char>(i * 7 + i / 4096);
+        WriteFile(dir / "image.bin", image);
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override {
+        fs::remove_all(dir);
+        alg_params = m_savedParams;
+    }
 
     static void WriteFile(const fs::path& path, const std::string& text) {
         std::ofstream f(path, std::ios::binary);
@@ -47,9 +60,17 @@ protected:
                     (dir / "trace.txt").string()});
     }
     jsoncheck::Value Report() { return jsoncheck::Parse(ReadFile(dir / "out" / "report.json")); }
+    std::string Block(const std::string& bytes, u32 block) {
+        return bytes.substr(static_cast<size_t>(block) * nandjob::BlockBytes(), nandjob::BlockBytes());
+    }
 
+    static const u32 kBlocks = 8;
     fs::path dir;
+    std::string image;
     std::ostringstream out, err;
+
+private:
+    StdNandParamsPins m_savedParams;
 };
 
 const char kJob[] =
@@ -57,93 +78,161 @@ const char kJob[] =
     "operations = [\"power_up\", \"id_check\", \"erase\", \"program\", \"verify\", \"power_down\"]\n"
     "[features]\n"
     "\"Bad block handling type\" = 1\n"
+    "[parameters]\n"
+    "fpga = \"standard\"\n"
     "[sockets.1]\n"
-    "bad_blocks = [5, 77]\n"
+    "bad_blocks = [1, 5]\n"
+    "[sockets.2]\n"
+    "bad_blocks = [0]\n"
     "[sockets.3]\n"
     "enabled = false\n";
 
-// Every operation still raises 33 "not supported": the job stops at its first.
-TEST_F(Nandjob, ErrorEndsTheJob) {
+// The main job: each socket gets the image's blocks on its good blocks and
+// keeps its factory marks; a socket whose block 0 is bad is dropped at
+// power-up (the skip scheme needs it good), and the others pass.
+TEST_F(Nandjob, JobRunsOnEverySocket) {
     fs::create_directories(dir / "out");
     WriteFile(dir / "out" / "read.bin", "stale");
 
-    EXPECT_EQ(RunJobText(kJob), nandjob::kExitError) << err.str();
+    EXPECT_EQ(RunJobText(kJob), nandjob::kExitFail) << err.str();
     EXPECT_EQ(err.str(), "");
     jsoncheck::Value r = Report();
-    EXPECT_EQ(r["result"].string, "error");
-    EXPECT_EQ(r["error"]["code"].integer, 33);
-    EXPECT_EQ(r["error"]["file"].string, "include/FlashAlg64");
-    EXPECT_GT(r["error"]["line"].integer, 0);
-    EXPECT_TRUE(r["error"]["message"].IsNull());
-    EXPECT_EQ(r["error"]["during"].string, "power_up");
-    ASSERT_EQ(r["operations"].items.size(), 2u);
-    EXPECT_EQ(r["operations"][0]["name"].string, "initialize");
-    EXPECT_EQ(r["operations"][0]["result"].integer, 0);
-    EXPECT_EQ(r["operations"][1]["name"].string, "power_up");
-    EXPECT_TRUE(r["operations"][1]["result"].IsNull());
-    ASSERT_EQ(r["sockets"].items.size(), 4u);
-    EXPECT_EQ(r["sockets"][0]["bad_blocks"][1].integer, 77);
-    EXPECT_EQ(r["sockets"][0]["status"].string, "fail");
+    EXPECT_EQ(r["result"].string, "fail");
+    EXPECT_TRUE(r["error"].IsNull());
+    std::vector<std::pair<std::string, s64>> ops;
+    for (const auto& op : r["operations"].items) ops.emplace_back(op["name"].string, op["result"].integer);
+    EXPECT_EQ(ops, (std::vector<std::pair<std::string, s64>>{{"initialize", 0},
+                                                              {"power_up", 0},
+                                                              {"id_check", 1},
+                                                              {"erase", 0},
+                                                              {"program", 0},
+                                                              {"verify", 0},
+                                                              {"power_down", 0}}));
+    EXPECT_EQ(r["sockets"][0]["status"].string, "pass");
+    EXPECT_EQ(r["sockets"][0]["blocks_written"].integer, 2);
+    EXPECT_EQ(r["sockets"][1]["status"].string, "fail");
+    EXPECT_EQ(r["sockets"][1]["failures"][0]["operation"].integer, 6);
     EXPECT_FALSE(r["sockets"][2]["enabled"].boolean);
-    EXPECT_TRUE(r["sockets"][2]["status"].IsNull());
+    EXPECT_EQ(r["sockets"][3]["status"].string, "pass");
 
-    EXPECT_TRUE(fs::exists(dir / "out" / "eventlog.txt"));
+    const std::string s1 = ReadFile(dir / "out" / "socket1.bin"), s4 = ReadFile(dir / "out" / "socket4.bin");
+    ASSERT_EQ(s1.size(), 6 * nandjob::BlockBytes());  // up to the marked block 5
+    EXPECT_EQ(Block(s1, 0), Block(image, 0));
+    EXPECT_EQ(Block(s1, 2), Block(image, 1));
+    EXPECT_EQ(static_cast<u8>(Block(s1, 1)[nandjob::MainBytes()]), 0x00);
+    EXPECT_EQ(s4, image);
     EXPECT_FALSE(fs::exists(dir / "out" / "read.bin"));
-    EXPECT_NE(ReadFile(dir / "trace.txt").find("LmAlgInit():  Sent ptr to KVAlgorithm."), std::string::npos);
+
+    EXPECT_NE(out.str().find("socket 1: pass, bad blocks 1 5, blocks written 2, no failures\n"), std::string::npos)
+        << out.str();
+    EXPECT_NE(out.str().find("socket 2: fail, bad blocks 0, blocks written 0, 1 failure: read at 0x00000000"),
+              std::string::npos)
+        << out.str();
     EXPECT_NE(out.str().find("socket 3: disabled\n"), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find("result: error 33 during power_up at include/FlashAlg64 line"), std::string::npos)
+    EXPECT_NE(out.str().find("result: fail\n"), std::string::npos) << out.str();
+    EXPECT_NE(ReadFile(dir / "out" / "eventlog.txt").find("Block 0 is bad on Skt2"), std::string::npos);
+    EXPECT_NE(ReadFile(dir / "trace.txt").find("LmAlgInit():  Sent ptr to KVAlgorithm."), std::string::npos);
+}
+
+// A job without a scheme stops at the first step that needs one.
+TEST_F(Nandjob, ErrorEndsTheJob) {
+    EXPECT_EQ(RunJobText("image = \"image.bin\"\noperations = [\"power_up\", \"erase\"]\n[parameters]\nfpga = "
+                         "\"standard\"\n[sockets.3]\nenabled = false\n[sockets.1]\nbad_blocks = [5, 7]\n"),
+              nandjob::kExitError)
+        << err.str();
+    jsoncheck::Value r = Report();
+    EXPECT_EQ(r["result"].string, "error");
+    EXPECT_EQ(r["error"]["code"].integer, 553);
+    EXPECT_EQ(r["error"]["file"].string, "bbm/BadBlockMgr.cpp");
+    EXPECT_GT(r["error"]["line"].integer, 0);
+    EXPECT_EQ(r["error"]["message"].string, "Missing parameter: Bad block handling type");
+    EXPECT_EQ(r["error"]["during"].string, "initialize");
+    ASSERT_EQ(r["operations"].items.size(), 1u);
+    EXPECT_TRUE(r["operations"][0]["result"].IsNull());
+    EXPECT_EQ(r["sockets"][0]["bad_blocks"][1].integer, 7);
+    EXPECT_EQ(r["sockets"][0]["status"].string, "fail");
+    EXPECT_TRUE(r["sockets"][2]["status"].IsNull());
+    EXPECT_NE(out.str().find("socket 1: fail (the job stopped early), bad blocks 5 7, blocks written 0, no failures"),
+              std::string::npos)
+        << out.str();
+    EXPECT_NE(out.str().find("result: error 553 during initialize at bbm/BadBlockMgr.cpp line "), std::string::npos)
         << out.str();
 }
 
 // Each operation reaches its own slot: the requests go to the image-paging
 // operations, not to FlashAlg's request-less ones.
 TEST_F(Nandjob, EachOperationReachesItsSlot) {
-    std::vector<s64> lines;
-    for (const char* op : {"power_up", "id_check", "blank_check", "erase", "program", "verify", "read", "power_down"}) {
-        SCOPED_TRACE(op);
-        EXPECT_EQ(RunJobText("image = \"image.bin\"\noperations = [\"" + std::string(op) + "\"]\n"),
-                  nandjob::kExitError);
-        jsoncheck::Value e = Report()["error"];
-        EXPECT_EQ(e["code"].integer, 33);
-        EXPECT_EQ(e["file"].string, "include/FlashAlg64");
-        EXPECT_EQ(e["during"].string, op);
-        for (s64 seen : lines) EXPECT_NE(e["line"].integer, seen);
-        lines.push_back(e["line"].integer);
+    const std::pair<const char*, const char*> cases[] = {
+        {"power_up", "StdNand::PowerUp\n"},
+        {"id_check", "StdNand::IDCheck()\n"},
+        {"blank_check", "StdNand::BlankCheck_Std()\n"},
+        {"erase", "StdNand::EraseFullDevice()\n"},
+        {"program", "StdNand::Program() blk 0 to 1\n"},
+        {"verify", "StdNand::Verify() blk 0 to 1\n"},
+        {"read", "StdNand::Read()  blk 0 to 1\n"},
+        {"power_down", "StdNand::PowerDown()\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        RunJobText("image = \"image.bin\"\noperations = [\"" + std::string(c.first) +
+                   "\"]\n[features]\n\"Bad block handling type\" = 1\n[parameters]\nfpga = \"standard\"\n");
+        jsoncheck::Value r = Report();
+        EXPECT_TRUE(r["error"].IsNull());
+        ASSERT_EQ(r["operations"].items.size(), 2u);
+        EXPECT_EQ(r["operations"][1]["name"].string, c.first);
+        EXPECT_FALSE(r["operations"][1]["result"].IsNull());
+        EXPECT_NE(ReadFile(dir / "trace.txt").find(c.second), std::string::npos);
     }
 }
 
-// With the stand-in's ExceptionThrow returning, today's operations answer
-// their fail values instead of raising: the job stops at the first operation
-// that does not pass, and the sockets still in it fail.
+// The operations' results decide the job: it stops at the first one that
+// does not pass, and the sockets still in it fail with it.
 TEST_F(Nandjob, OperationResultsDecideTheJob) {
     using nandjob::Operation;
     struct Case {
+        const char* name;
         std::vector<Operation> ops;
+        sim::JobConfig::OnFailure onFailure;
         int exit;
         std::string result;
         std::vector<std::pair<std::string, int>> operations;
         std::string summary;
+        std::vector<std::string> statuses;  // sockets 1, 3 and 4
     };
+    const std::vector<Operation> job = {Operation::PowerUp, Operation::Erase, Operation::Program, Operation::Verify,
+                                        Operation::PowerDown};
     const Case cases[] = {
-        {{Operation::PowerUp, Operation::PowerDown}, 0, "pass",
-         {{"initialize", 0}, {"power_up", 0}, {"power_down", 0}}, "result: pass\n"},
-        {{Operation::PowerUp, Operation::IdCheck, Operation::Erase}, 1, "fail",
-         {{"initialize", 0}, {"power_up", 0}, {"id_check", 0}}, "result: fail (id_check answered 0: "},
-        {{Operation::Erase, Operation::Verify}, 1, "fail", {{"initialize", 0}, {"erase", 2}},
-         "result: fail (erase answered 2: address or busy failure)\n"},
+        {"pass", job, sim::JobConfig::OnFailure::Refuse, 0, "pass",
+         {{"initialize", 0}, {"power_up", 0}, {"erase", 0}, {"program", 0}, {"verify", 0}, {"power_down", 0}},
+         "result: pass\n", {"pass", "pass", "pass"}},
+        {"refused program failure", job, sim::JobConfig::OnFailure::Refuse, 1, "fail",
+         {{"initialize", 0}, {"power_up", 0}, {"erase", 0}, {"program", 6}},
+         "result: fail (program answered 6: program failure)\n", {"fail", "fail", "fail"}},
+        {"dropped socket", job, sim::JobConfig::OnFailure::Drop, 1, "fail",
+         {{"initialize", 0}, {"power_up", 0}, {"erase", 0}, {"program", 0}, {"verify", 0}, {"power_down", 0}},
+         "result: fail\n", {"pass", "pass", "fail"}},
+        {"verify of an erased device", {Operation::Erase, Operation::Verify}, sim::JobConfig::OnFailure::Refuse, 1,
+         "fail", {{"initialize", 0}, {"erase", 0}, {"verify", 11}},
+         "result: fail (verify answered 11: verify failure)\n", {"fail", "fail", "fail"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.summary);
-        nandjob::Job job;
-        job.operations = c.ops;
-        job.config.image.assign(nandjob::BlockBytes(), 0x5A);
-        job.config.exceptionReturns = true;
-        job.config.socketEnabled[1] = false;
+        SCOPED_TRACE(c.name);
+        nandjob::Job j;
+        j.operations = c.ops;
+        j.config.image.assign(image.begin(), image.end());
+        j.config.features["Bad block handling type"] = sim::FeatureValue::Number(1);
+        j.config.fpga = sim::FpgaKind::Standard;
+        j.config.onFailure = c.onFailure;
+        j.config.socketEnabled[1] = false;
+        // Socket 4 fails the program of its block 1, page 9, unless the
+        // case has nothing to program.
+        j.config.devices[3].programFail = {{1, 9}};
         nandjob::RunOptions options;
         options.jobPath = "job.toml";
         options.outDir = (dir / "out").string();
         out.str("");
-        EXPECT_EQ(nandjob::RunLoadedJob(job, options, out, err), c.exit);
+        if (std::string(c.name) == "pass") j.config.devices[3].programFail.clear();
+        EXPECT_EQ(nandjob::RunLoadedJob(j, options, out, err), c.exit);
         EXPECT_NE(out.str().find(c.summary), std::string::npos) << out.str();
         jsoncheck::Value r = Report();
         EXPECT_EQ(r["result"].string, c.result);
@@ -152,7 +241,9 @@ TEST_F(Nandjob, OperationResultsDecideTheJob) {
         for (const auto& op : r["operations"].items)
             ops.emplace_back(op["name"].string, static_cast<int>(op["result"].integer));
         EXPECT_EQ(ops, c.operations);
-        for (int s : {0, 2, 3}) EXPECT_EQ(r["sockets"][s]["status"].string, c.result);
+        std::vector<std::string> statuses;
+        for (int s : {0, 2, 3}) statuses.push_back(r["sockets"][s]["status"].string);
+        EXPECT_EQ(statuses, c.statuses);
         EXPECT_TRUE(r["sockets"][1]["status"].IsNull());
     }
 }
@@ -213,7 +304,7 @@ TEST_F(Nandjob, CommandLine) {
     // The default output folder is ./nandjob-out.
     const fs::path cwd = fs::current_path();
     fs::current_path(dir);
-    EXPECT_EQ(Run({"run", "job.toml"}), nandjob::kExitError);
+    EXPECT_EQ(Run({"run", "job.toml"}), nandjob::kExitFail);
     EXPECT_TRUE(fs::exists(dir / "nandjob-out" / "report.json"));
     fs::current_path(cwd);
 }
