@@ -9,3 +9,9 @@ nandalg_scheme_test(bbm_skip_b_tests
   bbm/skip2/Efs_test.cpp
   bbm/skip2/HostMemory_test.cpp
 )
+# The same schemes end to end through the engine on the stand-in programmer.
+nandalg_test(bbm_skip_b_e2e_tests
+  engine/EngineFixture.cpp
+  engine/OperationFixture.cpp
+  bbm/skip2/EndToEnd_test.cpp
+)
