@@ -6,6 +6,7 @@
 
 #include "BBMgr_Skip_HCC_EFFS.h"
 #include "DebugTrace.h"
+#include "HccInfoPage.h"
 #include "SkipCases.h"
 #include "bytes.h"
 
@@ -17,40 +18,7 @@ using schemetest::Pass;
 using schemetest::SchemeCase;
 using schemetest::Step;
 
-// The page CRC the byte-wise way: the byte into the register's low bits,
-// then eight shifts.
-u32 Crc(const u8* data, size_t length) {
-    u32 crc = 1;
-    for (size_t k = 0; k < length; ++k) {
-        crc ^= data[k];
-        for (int j = 0; j < 8; ++j) crc = (crc & 1) ? (crc >> 1) ^ 0x84088000u : crc >> 1;
-    }
-    return crc;
-}
-
-// Bit j of byte i is bit k = 8i + j of the little-endian words.
-u32 PositionCode(const u8* data, size_t length) {
-    u32 code = 0;
-    for (size_t i = 0; i < length; ++i)
-        for (u32 j = 0; j < 8; ++j)
-            if (data[i] & (1u << j)) {
-                u32 k = static_cast<u32>(8 * i + j);
-                code ^= (k << 16) | (0xFFFFu - k);
-            }
-    return code;
-}
-
-std::vector<u8> InfoPage(const std::vector<u32>& bad, u32 pageBytes) {
-    std::vector<u8> page(pageBytes, 0xFF);
-    const u8 start[] = {0x42, 0x23, 0x1A, 0xBB}, end[] = {0x53, 0x74, 0x98, 0x78};
-    std::memcpy(&page[0], start, 4);
-    std::memcpy(&page[2056], end, 4);
-    StoreLE16(&page[8], static_cast<u16>(bad.size()));
-    for (size_t k = 0; k < bad.size(); ++k) StoreLE16(&page[10 + 2 * k], static_cast<u16>(bad[k]));
-    StoreLE32(&page[4], Crc(&page[8], 2040));
-    StoreLE32(&page[2052], PositionCode(&page[0], 2048));
-    return page;
-}
+using skiptest::HccInfoPage;
 
 class HccEffs : public schemetest::SchemeHarness {
 protected:
@@ -69,7 +37,7 @@ TEST_F(HccEffs, CodesOfThePage) {
     EXPECT_EQ(BBMgr_Skip_HCC_EFFS::CalculateECC_Page63_CRC32(check, 9), 0x04FC6C0Au);
     std::vector<u8> data(2048);
     for (size_t k = 0; k < data.size(); ++k) data[k] = static_cast<u8>(k * 73 + (k >> 5));
-    EXPECT_EQ(BBMgr_Skip_HCC_EFFS::CalculateECC_Page63_CRC32(data.data(), 2040), Crc(data.data(), 2040));
+    EXPECT_EQ(BBMgr_Skip_HCC_EFFS::CalculateECC_Page63_CRC32(data.data(), 2040), skiptest::HccCrc(data.data(), 2040));
 
     struct Case {
         std::vector<u8> bytes;
@@ -87,7 +55,7 @@ TEST_F(HccEffs, CodesOfThePage) {
     }
     u8 out[4];
     BBMgr_Skip_HCC_EFFS::CalculateECC_SpareArea(out, data.data(), 2048);
-    EXPECT_EQ(LoadLE32(out), PositionCode(data.data(), 2048));
+    EXPECT_EQ(LoadLE32(out), skiptest::HccPositionCode(data.data(), 2048));
 }
 
 TEST_F(HccEffs, EachSocketGetsItsOwnInformationPage) {
@@ -101,7 +69,7 @@ TEST_F(HccEffs, EachSocketGetsItsOwnInformationPage) {
     for (int i = 0; i < 4; ++i) {
         for (u32 page = 0; page < 3; ++page)
             table.push_back(At(i, 0, static_cast<int>(page), 0, PageData::ImagePage(0, page)));
-        table.push_back(At(i, 0, 3, 0, PageData::Data(InfoPage(sc.badBlocks[i], pageBytes))));
+        table.push_back(At(i, 0, 3, 0, PageData::Data(HccInfoPage(sc.badBlocks[i], pageBytes))));
         for (u32 logical = 1; logical < 8; ++logical)
             table.push_back(At(i, logical, schemetest::NthGoodBlock(sc.badBlocks[i], logical)));
         // Read takes the device's page back into the image.
@@ -120,8 +88,8 @@ TEST_F(HccEffs, ThePageFollowsTheLatestScan) {
     ASSERT_EQ(PowerUp(), 0);
     ProgramPass();
     const u32 pageBytes = sc.geometry.PageBytes();
-    ExpectPlacements({At(0, 0, 3, 0, PageData::Data(InfoPage({9, 10}, pageBytes))),
-                      At(1, 0, 3, 0, PageData::Data(InfoPage({}, pageBytes)))});
+    ExpectPlacements({At(0, 0, 3, 0, PageData::Data(HccInfoPage({9, 10}, pageBytes))),
+                      At(1, 0, 3, 0, PageData::Data(HccInfoPage({}, pageBytes)))});
     const size_t live = host().MemBufLive();
     trace().Clear();
     Destroy();

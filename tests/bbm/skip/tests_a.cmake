@@ -10,3 +10,9 @@ nandalg_scheme_test(bbm_skip_a_tests
   bbm/skip/Registration_test.cpp
   bbm/skip/HostMemory_test.cpp
 )
+# On the stand-in programmer, through the engine.
+nandalg_test(bbm_skip_a_e2e_tests
+  engine/EngineFixture.cpp
+  engine/OperationFixture.cpp
+  bbm/skip/EndToEnd_test.cpp
+)
