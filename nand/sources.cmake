@@ -16,4 +16,8 @@ set(NANDALG_NAND_SOURCES
   nand/stdnand_otp.cpp
   nand/stdnand_firstprog.cpp
   nand/stdnand_request.cpp
+  # state machine and streamed paths
+  nand/stdnand_program_sm.cpp
+  nand/stdnand_verify_sm.cpp
+  nand/stdnand_stream.cpp
 )

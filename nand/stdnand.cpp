@@ -328,13 +328,3 @@ int StdNand::ThrowError(u32 code, u16 line, const char* file, const char* msg) {
 void StdNand::Post(const char* text) {
     if (m_pFlashAPI) m_pFlashAPI->EvtLogPost(text);
 }
-
-// ---------------------------------------------------------------------------
-// Operations of the later steps of a job: not yet served.
-
-int StdNand::ProgramBlock_SM(ImagePageInfo&, u32, u32*) {
-    return AlgNotSupported(m_pFlashAPI, __LINE__, __FILE__), 6;
-}
-int StdNand::VerifyBlock_SM(ImagePageInfo&, u32, u32*) {
-    return AlgNotSupported(m_pFlashAPI, __LINE__, __FILE__), 11;
-}

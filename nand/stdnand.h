@@ -157,6 +157,39 @@ public:
     int VC_Seek(u64 position, int& loaded, int& required, int& sectors, u32& bufferAddress);
     int CreatePseudoImagePageInfo(ImagePageInfo& info, int block, int page);
     void DestroyPseudoImagePageInfo(ImagePageInfo& info);
+    // A page's words and data from the scheme, and the sockets taking part
+    // (0x0F all, 0 none).
+    u8 PageSockets(ImagePageInfo& info, u32 block, u32 page, u32& words, BadBlockMgr::DATA_MODE_E& mode,
+                   u8** data);
+    // Steps of a programmed page before its data go out: free-page skip,
+    // page data, the sockets taking part (0: the page is skipped) and the
+    // image's bad-block marks.
+    u8 ProgramPageSetup(ImagePageInfo& info, u32 block, u32 page, u32& words, BadBlockMgr::DATA_MODE_E& mode,
+                        u8** data);
+    // A per-socket page through the processor's cycles between pages of the
+    // FPGA: true when it went out and every socket is ready again. Its
+    // status is then checked for pass or fail, a failure reported at
+    // reportPage; 0, or 6 when the host refuses.
+    bool PerSocketPageWrite(u32 block, u32* blkInDie, u32 page, u8** data, u32 words);
+    int PerSocketPageStatus(u32 block, u32 reportPage);
+    // The sockets a state-machine result names: bit i, or bit i + 4 (a
+    // failure no budget excuses), is socket i.
+    static u8 SmResultSockets(u32 bits);
+    // Collects the machine's compare of comparedPage; 0, or 11 on a refusal.
+    int SmVerifyCollect(u32 block, u32 comparedPage, u32 tracePage);
+    // Every socket's block budget from the scheme, before a block.
+    void LoadBlockBudgets(u32 block);
+    // The blank check's page loop on the state machine; 0, or 3.
+    int BlankCheckPages_SM(u32 block, u32* blkInDie);
+    // One streamed run's accounting, and its steps.
+    struct VcRun;
+    void VcTopUp(VcRun& run, const char* assertText);
+    // Takes the pages up to toPage (counted from the request's first block)
+    // through the ring without a page operation.
+    void VcPullPages(ImagePageInfo& info, VcRun& run, u32 toPage, const char* assertText);
+    // Collects the machine's result of a streamed page and reports it to
+    // the host; 0, or the run's failure code on a refusal.
+    int VcCollect(DEV_OP_E op, u32 block, u32 page, bool final, int failCode);
 
     // The engine's default mark table for 16-bit devices with small pages.
     static const int kDefaultMarkTableSize = 33;

@@ -11,7 +11,7 @@
 int StdNand::BlankCheck() {
     if (!Initialized()) return NAND_ERROR(553, "Initialization failed"), 3;
     SwitchToDie(0, nullptr);
-    int result = BlankCheck_Std();  // the state-machine path comes next
+    int result = UseCpuDrivenPath() ? BlankCheck_Std() : BlankCheck_SM();
     if (result) return result;
     if (m_pOTPInfo) result = BlankCheckOTP();
     if (ResetDevice() && !result) result = 3;

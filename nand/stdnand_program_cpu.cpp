@@ -55,7 +55,7 @@ int StdNand::GetProgResult(u32 block, u32*, u32 page) {
         if (polls <= 0) return 0;
         bits = StatusPoll(polls, (OptC() & NOC_STATUS_CMD_EACH_POLL) != 0, 10);
     } else {
-        bits = m_pNandAPI->SM_ProgData_GetResult();
+        bits = SmResultSockets(m_pNandAPI->SM_ProgData_GetResult());
     }
     if (!bits) return 0;
     dbgprintf("Program fail, log_blk %d, page %d\n", static_cast<int>(block), static_cast<int>(page));

@@ -40,8 +40,10 @@ int StdNand::Program(ImagePageInfo& info) {
     int result;
     if (UseCpuDrivenPath())
         result = Program_Std(info);
+    else if (IsSupported(ALG_SUPPORT_VELOCAST, nullptr) && info.data_source == ImagePageInfo::DATA_SOURCE_STREAM)
+        result = PV_VC(info, PROGRAM);
     else
-        result = (AlgNotSupported(m_pFlashAPI, __LINE__, __FILE__), 6);  // the state-machine paths come next
+        result = Program_SM(info);
 
     if (!result) {
         if (m_pOTPInfo) result = ProgramOTP(info);
@@ -57,8 +59,10 @@ int StdNand::Verify(ImagePageInfo& info) {
     int result;
     if (UseCpuDrivenPath())
         result = Verify_Std(info);
+    else if (IsSupported(ALG_SUPPORT_VELOCAST, nullptr) && info.data_source == ImagePageInfo::DATA_SOURCE_STREAM)
+        result = PV_VC(info, VERIFY);
     else
-        result = (AlgNotSupported(m_pFlashAPI, __LINE__, __FILE__), 11);  // the state-machine paths come next
+        result = Verify_SM(info);
 
     if (!result) {
         if (m_pOTPInfo) result = VerifyOTP(info);

@@ -174,9 +174,12 @@ void Fpga::SmStart(u32 start) {
                 continue;
             }
             if (r.mismatch) smCompResult |= bit;
-            // A count the status field cannot hold is no count a budget may excuse.
-            if (r.bitErrors > 255) smCompResult |= bit << 4;
-            smBitErrStatus |= std::min<u32>(r.bitErrors, 255) << (8 * i);
+            // Eight bits a socket with the sector counters, else four. A count
+            // the field cannot hold is no count a budget may excuse.
+            const u32 width = Version() == 0xF116 ? 8 : 4;
+            const u32 most = (1u << width) - 1;
+            if (r.bitErrors > most) smCompResult |= bit << 4;
+            smBitErrStatus |= std::min<u32>(r.bitErrors, most) << (width * i);
         }
     }
 

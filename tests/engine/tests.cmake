@@ -8,3 +8,4 @@ nandalg_test(engine_tests
   engine/FreePages_test.cpp
 )
 include(engine/operations.cmake)
+include(engine/paths.cmake)

@@ -133,7 +133,8 @@ TEST_F(StateMachine, ProgramAndCompareThroughBothHalves) {
         Dev(1).faults.bitFlips[Row(1, 2)] = {{10, 0}, {10, 1}, {2111, 7}};
         Start(false, 2, PageData(2), false);
         EXPECT_EQ(api->SM_VerData_GetResult(), 0x2);
-        EXPECT_EQ(fpga().smBitErrStatus, 3u << 8);
+        // Eight bits a socket where the FPGA counts by sector, else four.
+        EXPECT_EQ(fpga().smBitErrStatus, kind == sim::FpgaKind::StateMachine ? 3u << 8 : 3u << 4);
         EXPECT_EQ(fpga().smCompResult, 0u);  // read by the result, and cleared
         if (kind == sim::FpgaKind::StateMachine) {
             EXPECT_EQ(fpga().MemRead32(Fpga::kErrRecords), 5u << 16 | 0x20);
