@@ -184,7 +184,10 @@ extern int iNumBBQEntries;
 
 template <class Scheme>
 BadBlockMgr* BadBlockMgr::ConstructScheme(BB_SCHEME_PARAMS* p) {
-    void* room = operator new(sizeof(Scheme), ALIGNED_BUF_LM);
+    // The buffer itself, not the placement operator: a compiler may take an
+    // allocation operator's result as never null, and a full buffer answers
+    // null when the host's error returns.
+    void* room = LM_Phapi::AlignedBufGet(static_cast<u32>(sizeof(Scheme)));
     if (!room) return nullptr;
     try {
         return ::new (room) Scheme(p->dev_blocks, p->img_blocks, p->pages_per_blk, p->blk_bad_max, p->mainarea_sz,

@@ -13,4 +13,5 @@ nandalg_scheme_test(bbm_tests
   bbm/BaseLists_test.cpp
   bbm/Translate_test.cpp
   bbm/BaseSchemes_test.cpp
+  bbm/RegistryOrder_test.cpp
 )
