@@ -282,6 +282,25 @@ protected:
     int OtpRun(OtpOp op, ImagePageInfo* info);
     int OtpItem(OtpOp op, u32 index, u8* data, u64 words);
     void OtpAddress(u8 command, const u32* rows, u32 column);
+    // Every page below `pages` of each block the scan found bad, on each
+    // socket where it is bad, alone.
+    void ProgramBadBlocksAlone(const u8* data, u32 pages, bool eraseFirst, bool pulseAfterPage);
+    // The page's words and data from the scheme, and the sockets that take
+    // part (0: none, 0x0F: all).
+    u8 PageDataAndSockets(ImagePageInfo& info, u32 block, u32 page, u32& words, BadBlockMgr::DATA_MODE_E& mode,
+                          u8** data);
+    // The block translated and handed to `op` on each die that holds it for
+    // some socket; the first nonzero answer ends it.
+    template <typename Op>
+    int OnEachDie(u32 block, Op op) {
+        u32 phys[MAX_SOCKET_NUM], blkInDie[MAX_SOCKET_NUM], dieOf[MAX_SOCKET_NUM];
+        BlockNumTranslate(block, phys, blkInDie, dieOf);
+        for (u32 die = 0; die < Dies(); ++die) {
+            if (!CheckDieExist(die, dieOf) || !SwitchToDie(die, dieOf)) continue;
+            if (int r = op(blkInDie, phys)) return r;
+        }
+        return 0;
+    }
     // The sockets' read registers, asked from the host on first use.
     u32 m_DutReadRegs[4] = {};
     bool m_bDutReadRegsKnown = false;

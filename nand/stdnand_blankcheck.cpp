@@ -69,10 +69,7 @@ int StdNand::BlankCheckBlocks(ImagePageInfo* pseudo, bool hostOffset, BlankCheck
                 }
             }
         }
-        u32 phys[MAX_SOCKET_NUM], blkInDie[MAX_SOCKET_NUM], dieOf[MAX_SOCKET_NUM];
-        BlockNumTranslate(block, phys, blkInDie, dieOf);
-        for (u32 die = 0; die < Dies() && !result; ++die)
-            if (CheckDieExist(die, dieOf) && SwitchToDie(die, dieOf)) result = (this->*pages)(block, blkInDie);
+        result = OnEachDie(block, [&](u32* blkInDie, u32*) { return (this->*pages)(block, blkInDie); });
         if (partial) SetDutsState(0xFF);
     }
     return result;

@@ -88,10 +88,8 @@ int StdNand::EraseUsingBBM() {
             result = 1;
             break;
         }
-        u32 phys[MAX_SOCKET_NUM], blkInDie[MAX_SOCKET_NUM], dieOf[MAX_SOCKET_NUM];
-        BlockNumTranslate(block, phys, blkInDie, dieOf);
-        for (u32 die = 0; die < Dies() && !result; ++die)
-            if (CheckDieExist(die, dieOf) && SwitchToDie(die, dieOf) && EraseBlock(block, blkInDie, phys)) result = 10;
+        if (OnEachDie(block, [&](u32* blkInDie, u32* phys) { return EraseBlock(block, blkInDie, phys); }))
+            result = 10;
     }
     if ((OptB() & NOB_RESET_AFTER_ERASE) && ResetDevice()) result = 10;
     return result;

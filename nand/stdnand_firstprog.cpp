@@ -65,14 +65,7 @@ void StdNand::WriteNewBadBlocks() {
     if (ResetDevice()) NAND_ERROR(553, "Unknown error calling ResetDie");
 }
 
-void StdNand::FillBadBlock() {
-    u8* zeros = static_cast<u8*>(m_pFlashAPI->MemBufGet(m_PageBytes));
-    if (!zeros) {
-        NAND_ERROR(553, "No Enough Memory!");
-        return;
-    }
-    std::memset(zeros, 0, m_PageBytes);
-    const bool eraseFirst = m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros() == 1;
+void StdNand::ProgramBadBlocksAlone(const u8* data, u32 pages, bool eraseFirst, bool pulseAfterPage) {
     for (u32 d = 0; d < Dies(); ++d) {
         SwitchToDie(d, nullptr);
         for (u32 block = m_pDieInfo[d].first_blk; block <= m_pDieInfo[d].last_blk && block < m_DevBlocks; ++block) {
@@ -86,13 +79,26 @@ void StdNand::FillBadBlock() {
             }
             for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
                 if (!IsBlockBad(static_cast<u32>(s), block)) continue;
-                for (u32 page = 0; page < 2 && page < m_PagesPerBlk; ++page) {
-                    PageProgramDut(s, block, physical, page, zeros, m_PageWords);
-                    ChipEnablePulse();
+                for (u32 page = 0; page < pages && page < m_PagesPerBlk; ++page) {
+                    PageProgramDut(s, block, physical, page, data, m_PageWords);
+                    if (pulseAfterPage)
+                        ChipEnablePulse();
+                    else
+                        PinSet(m_pinCE, 0);
                 }
             }
         }
     }
+}
+
+void StdNand::FillBadBlock() {
+    u8* zeros = static_cast<u8*>(m_pFlashAPI->MemBufGet(m_PageBytes));
+    if (!zeros) {
+        NAND_ERROR(553, "No Enough Memory!");
+        return;
+    }
+    std::memset(zeros, 0, m_PageBytes);
+    ProgramBadBlocksAlone(zeros, 2, m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros() == 1, true);
     m_pFlashAPI->MemBufFree(zeros);
 }
 
@@ -109,21 +115,7 @@ void StdNand::MarkBadBlock() {
     std::memset(page, 0xFF, m_PageBytes);
     for (u32 at : kMarkBadBlockId88Bytes)
         if (at < m_PageBytes) page[at] = 0x00;
-    for (u32 d = 0; d < Dies(); ++d) {
-        SwitchToDie(d, nullptr);
-        for (u32 block = m_pDieInfo[d].first_blk; block <= m_pDieInfo[d].last_blk && block < m_DevBlocks; ++block) {
-            if (!m_PrimaryBadBlockInfo_p[block]) continue;
-            u32 physical[MAX_SOCKET_NUM];
-            BlockNumTranslate(block, nullptr, physical, nullptr);
-            for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-                if (!IsBlockBad(static_cast<u32>(s), block)) continue;
-                for (u32 p = 0; p < m_PagesPerBlk; ++p) {
-                    PageProgramDut(s, block, physical, p, page, m_PageWords);
-                    PinSet(m_pinCE, 0);
-                }
-            }
-        }
-    }
+    ProgramBadBlocksAlone(page, m_PagesPerBlk, false, false);
     m_pFlashAPI->MemBufFree(page);
     ResetDevice();
     PinSet(m_pinCE, 0);

@@ -89,6 +89,15 @@ u8 StdNand::CheckDutlife(BadBlockMgr::DATA_MODE_E mode, u8** data) {
     return mask == active ? 0xFF : static_cast<u8>(mask);
 }
 
+u8 StdNand::PageDataAndSockets(ImagePageInfo& info, u32 block, u32 page, u32& words, BadBlockMgr::DATA_MODE_E& mode,
+                               u8** data) {
+    words = m_bb_mgr_p->NumWordsProgPerPageGet(block, page);
+    mode = BadBlockMgr::DATA_MODE_COMMON;
+    for (int i = 0; i < MAX_SOCKET_NUM; ++i) data[i] = nullptr;
+    m_bb_mgr_p->PageDataGet(block, page, mode, data, info);
+    return static_cast<u8>(CheckDutlife(mode, data) & 0x0F);
+}
+
 // ---------------------------------------------------------------------------
 // Bad-block marks inside the image data
 
@@ -191,11 +200,10 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& info, u32 block, u32* blkInDie) {
     int result = 0;
     for (u32 page = 0; page < m_PagesPerBlk && !result; ++page) {
         if (SkipPageAsFree(block, page)) continue;
-        u32 words = m_bb_mgr_p->NumWordsProgPerPageGet(block, page);
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_COMMON;
-        u8* data[MAX_SOCKET_NUM] = {};
-        m_bb_mgr_p->PageDataGet(block, page, mode, data, info);
-        u8 mask = static_cast<u8>(CheckDutlife(mode, data) & 0x0F);
+        u32 words;
+        BadBlockMgr::DATA_MODE_E mode;
+        u8* data[MAX_SOCKET_NUM];
+        u8 mask = PageDataAndSockets(info, block, page, words, mode, data);
         if (!mask) continue;
 
         if (m_bCheckImageBBMark && !m_bProgPassed && IsMarkPage(block, page))
@@ -242,11 +250,8 @@ int StdNand::Program_Std(ImagePageInfo& info) {
             break;
         }
         if (!m_pFlashAPI->BlockEnableGet(1, block + m_HostBlkOffset)) continue;
-        u32 phys[MAX_SOCKET_NUM], blkInDie[MAX_SOCKET_NUM], dieOf[MAX_SOCKET_NUM];
-        BlockNumTranslate(block, phys, blkInDie, dieOf);
-        for (u32 die = 0; die < Dies() && !result; ++die)
-            if (CheckDieExist(die, dieOf) && SwitchToDie(die, dieOf) && ProgramBlock_Std(info, block, blkInDie))
-                result = 6;
+        if (OnEachDie(block, [&](u32* blkInDie, u32*) { return ProgramBlock_Std(info, block, blkInDie); }))
+            result = 6;
     }
     if (!result) result = ProgStatusCheck();
     if (ResetDevice() && !result) result = 6;

@@ -230,11 +230,10 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& info, u32 block, u32* blkInDie) {
     const bool irqOff = (OptC() & NOC_VERIFY_IRQ_OFF) != 0;
     int result = 0;
     for (u32 page = 0; page < m_PagesPerBlk && !result; ++page) {
-        u32 words = m_bb_mgr_p->NumWordsProgPerPageGet(block, page);
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_COMMON;
-        u8* data[MAX_SOCKET_NUM] = {};
-        m_bb_mgr_p->PageDataGet(block, page, mode, data, info);
-        u8 mask = static_cast<u8>(CheckDutlife(mode, data) & 0x0F);
+        u32 words;
+        BadBlockMgr::DATA_MODE_E mode;
+        u8* data[MAX_SOCKET_NUM];
+        u8 mask = PageDataAndSockets(info, block, page, words, mode, data);
         if (!mask) continue;
         const bool partial = mask != 0x0F;
         if (partial) SetDutsState(mask);
@@ -264,11 +263,8 @@ int StdNand::Verify_Std(ImagePageInfo& info) {
             result = 1;
             break;
         }
-        u32 phys[MAX_SOCKET_NUM], blkInDie[MAX_SOCKET_NUM], dieOf[MAX_SOCKET_NUM];
-        BlockNumTranslate(block, phys, blkInDie, dieOf);
-        for (u32 die = 0; die < Dies() && !result; ++die)
-            if (CheckDieExist(die, dieOf) && SwitchToDie(die, dieOf) && VerifyBlock_Std(info, block, blkInDie))
-                result = 11;
+        if (OnEachDie(block, [&](u32* blkInDie, u32*) { return VerifyBlock_Std(info, block, blkInDie); }))
+            result = 11;
     }
     if (ResetDevice() && !result) result = 11;
     return result;

@@ -257,6 +257,32 @@ TEST_F(ProgramCpuTest, BitErrorBudgets) {
     }
 }
 
+// Access to the budgets and the read set-up that the FPGA paths use with
+// per-socket pages.
+struct VerifyAccess : StdNand {
+    static constexpr auto kPageBudget = &VerifyAccess::m_ErrBitsPerPage;
+    static constexpr auto kBlockBudgets = &VerifyAccess::m_BlockErrBitsLeft;
+    static constexpr auto kReadSetUp = &VerifyAccess::ReadSetUp;
+};
+
+// A per-socket compare takes each bit error from the block's budget once,
+// however many words of the page differ after it.
+TEST_F(ProgramCpuTest, PerSocketCompareChargesEachBitErrorOnce) {
+    StartErased(Job(1));
+    ASSERT_EQ(Program(), 0);
+    for (u32 byte : {10u, 400u, 2000u}) Dev(1).faults.bitFlips[1 * Pages() + 2].push_back({byte, 4});
+    (nand()->*VerifyAccess::kPageBudget)[0] = 4;
+    (nand()->*VerifyAccess::kBlockBudgets)[1] = 5;
+    u32 blocks[4] = {1, 1, 1, 1};
+    ASSERT_EQ((nand()->*VerifyAccess::kReadSetUp)(1, blocks, 2, false, true), 0);
+    u8* data[4] = {ImagePage(1, 2), ImagePage(1, 2), ImagePage(1, 2), ImagePage(1, 2)};
+    EXPECT_EQ(nand()->PageVerifySet(1, 2, data, alg_params.mainarea_sz + alg_params.spare_sz), 0);
+    EXPECT_TRUE(Failures().empty());
+    EXPECT_TRUE(PostsStartingWith("Verify blk").empty());
+    EXPECT_EQ((nand()->*VerifyAccess::kBlockBudgets)[1], 2u);
+    EXPECT_TRUE(trace().Contains("Verify blk 1 page 2 - pass Skt3 (3 bit-errors)\n"));
+}
+
 TEST_F(ProgramCpuTest, DroppedSocketLetsTheOthersVerify) {
     sim::JobConfig job = Job(1);
     StartErased(job);
