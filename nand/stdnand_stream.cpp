@@ -223,8 +223,7 @@ int StdNand::PV_VC(ImagePageInfo& info, DEV_OP_E op) {
             run.required += static_cast<int>(m_PageBytes);
             VcTopUp(run, kTopUpAssert);
 
-            u32 p = 0;
-            for (; p < m_PagesPerBlk && !result; ++p) {
+            for (u32 p = 0; p < m_PagesPerBlk && !result; ++p) {
                 u32 words = m_bb_mgr_p->NumWordsProgPerPageGet(block, p);
                 if (words != m_PageWords) {
                     NAND_ERROR(553, "VC des not support  partial page yet\n");

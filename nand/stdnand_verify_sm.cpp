@@ -88,14 +88,16 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& info, u32 block, u32* blkInDie) {
         u8* data[MAX_SOCKET_NUM] = {};
         u8 mask = PageSockets(info, block, page, words, mode, data);
         if (!mask) continue;
-        if (mask != 0x0F) SetDutsState(mask);
 
         u32 address[5];
         GenerateDevAddr(blkInDie, page, address);
         m_pNandAPI->SM_SetNandAddr(address, half);
         if (mode == BadBlockMgr::DATA_MODE_COMMON) m_pNandAPI->CopyData2BRAM(data[0], half, words * wordBytes);
 
+        // The previous page's result is taken before sockets go out for
+        // this one, so that the host's answer on it counts.
         result = SmVerifyCollect(block, compared, page);
+        if (mask != 0x0F) SetDutsState(mask);
 
         if (mode == BadBlockMgr::DATA_MODE_COMMON) {
             m_pNandAPI->SM_DataCompareBuff8(words - exclusion, half, true);

@@ -113,6 +113,27 @@ TEST_F(SmPathTest, PerSocketPageBetweenCommonPages) {
     }
 }
 
+// The page before a page that leaves a socket out is collected with every
+// socket in: the host's refusal still ends the request.
+TEST_F(SmPathTest, RefusalOfThePageBeforeAPartialPageCounts) {
+    StartPath(Path::StateMachine, 1);
+    PathScheme().perSocketPages = {{0, 5}};
+    FailProgram(0, 0, 4);
+    Refuse();
+    EXPECT_EQ(ProgramSm(0, 1), 6);
+    EXPECT_EQ(Failures(), Strings{Failure(3, 0x1, 5, 0xC0)});
+
+    prog->Disconnect();
+    kv = nullptr;
+    StartPath(Path::StateMachine, 1);
+    PathScheme().perSocketPages = {{0, 5}};
+    ASSERT_EQ(ProgramSm(0, 1), 0);
+    FlipBits(0, 0, 4, 0, 1);
+    Refuse();
+    EXPECT_EQ(VerifySm(0, 1), 11);
+    EXPECT_EQ(Failures(), Strings{Failure(5, 0x1, 4, 0x40)});
+}
+
 TEST_F(SmPathTest, BlockOfFreePagesOnlyCollectsAResult) {
     sim::JobConfig job = PathJob(Path::StateMachine, 3);
     job.features["Skip Free Pages"] = sim::FeatureValue::Number(1);
