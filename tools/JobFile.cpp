@@ -252,6 +252,10 @@ bool ReadFile(const std::string& path, std::vector<u8>& out, std::string& proble
         problem = std::strerror(errno);
         return false;
     }
+    // A whole-device image is large: no room to spare while it grows.
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec) out.reserve(static_cast<size_t>(size));
     u8 chunk[65536];
     size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.insert(out.end(), chunk, chunk + n);

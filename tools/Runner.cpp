@@ -133,6 +133,23 @@ bool WriteBytes(const std::filesystem::path& path, const void* data, size_t byte
     f.write(static_cast<const char*>(data), static_cast<std::streamsize>(bytes));
     return static_cast<bool>(f);
 }
+// A socket's device up to its last block that is not erased, page by page:
+// a whole-device dump never sits in memory at once.
+bool WriteDump(const std::filesystem::path& path, const sim::NandDevice& dev) {
+    const sim::NandGeometry& geo = dev.Geometry();
+    u32 end = geo.blocks;
+    while (end > 0 && dev.BlockErased(end - 1)) --end;
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    std::vector<u8> page(geo.PageBytes());
+    for (u32 b = 0; b < end && f; ++b)
+        for (u32 p = 0; p < geo.pagesPerBlock; ++p) {
+            dev.ReadPage(b, p, page.data());
+            f.write(reinterpret_cast<const char*>(page.data()), static_cast<std::streamsize>(page.size()));
+        }
+    f.close();
+    return static_cast<bool>(f);
+}
+
 bool WriteText(const std::filesystem::path& path, const std::string& text) {
     return WriteBytes(path, text.data(), text.size());
 }
@@ -169,11 +186,8 @@ void RunOnProgrammer(Job& job, const std::filesystem::path& dir, Outcome& outcom
                                                   host.Config().devices[s - 1].badBlocks, host.failures,
                                                   host.SocketDropped(s), stoppedEarly);
         outcome.sockets[s - 1].blocksWritten = BlocksWritten(prog.DeviceOfSocket(s), host.Config().devices[s - 1]);
-        // One dump at a time: a device with a high bad block dumps up to it.
-        std::vector<u8> dump;
-        outcome.dumped[s - 1] = prog.DumpSocket(s, dump);
-        if (outcome.dumped[s - 1])
-            data.written &= WriteBytes(dir / ("socket" + std::to_string(s) + ".bin"), dump.data(), dump.size());
+        outcome.dumped[s - 1] = true;
+        data.written &= WriteDump(dir / ("socket" + std::to_string(s) + ".bin"), prog.DeviceOfSocket(s));
     }
     data.eventLog = host.eventLog;
     prog.Shutdown();
