@@ -1,4 +1,5 @@
-// A whole-device job on four sockets with "Skip Bad Blocks": power up,
+// A whole-device job on four sockets with "Skip Bad Blocks", on each of the
+// three paths (processor, state machine, stream): power up,
 // erase, program and verify an image that fills what the scheme programs,
 // power down. Reported per programmed page: the wall time of the program
 // step, and the NAND bus cycles each device saw against the least a page
@@ -74,14 +75,25 @@ Step Measure(sim::Programmer& prog, Call call, int expected, benchmark::State& s
     return s;
 }
 
-// range(0): the FPGA kind.
+// The three paths a job can take: the processor's cycles on a standard
+// FPGA, the state machine, and the stream the host loads into the FPGA.
+struct PathSetting {
+    sim::FpgaKind fpga;
+    bool stream;
+};
+const PathSetting kPaths[] = {
+    {sim::FpgaKind::Standard, false}, {sim::FpgaKind::StateMachine, false}, {sim::FpgaKind::Streaming, true}};
+
+// range(0): the path, an index of kPaths.
 void BM_WholeDeviceJob(benchmark::State& state) {
+    const PathSetting& path = kPaths[state.range(0)];
     const std::vector<u8>& image = FullImage();
     Step up, erase, program, verify, down;
     for (auto _ : state) {
         sim::JobConfig job;
         job.features["Bad block handling type"] = sim::FeatureValue::Number(1);
-        job.fpga = static_cast<sim::FpgaKind>(state.range(0));
+        job.fpga = path.fpga;
+        job.stream = path.stream;
         job.image = image;
         job.devices[1].badBlocks = {1, 2000};
         job.devices[2].badBlocks = {7, 8, 9};
@@ -100,7 +112,7 @@ void BM_WholeDeviceJob(benchmark::State& state) {
         request.beg_data_p = hostImage.data();
         request.end_data_p = hostImage.data() + hostImage.size() - 1;
         request.num_sectors = ImageBlocks();
-        request.data_source = ImagePageInfo::DATA_SOURCE_BUFFER;
+        request.data_source = path.stream ? ImagePageInfo::DATA_SOURCE_STREAM : ImagePageInfo::DATA_SOURCE_BUFFER;
         request.stream_pos_hi = request.stream_pos_lo = 0xFFFFFFFF;
 
         kv->Initialize();
@@ -130,8 +142,8 @@ void BM_WholeDeviceJob(benchmark::State& state) {
 }
 
 BENCHMARK(BM_WholeDeviceJob)
-    ->ArgName("fpga")
-    ->Arg(static_cast<int>(sim::FpgaKind::Standard))
+    ->ArgName("path")  // 0 processor, 1 state machine, 2 stream
+    ->DenseRange(0, 2)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

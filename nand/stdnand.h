@@ -157,10 +157,6 @@ public:
     int VC_Seek(u64 position, int& loaded, int& required, int& sectors, u32& bufferAddress);
     int CreatePseudoImagePageInfo(ImagePageInfo& info, int block, int page);
     void DestroyPseudoImagePageInfo(ImagePageInfo& info);
-    // A page's words and data from the scheme, and the sockets taking part
-    // (0x0F all, 0 none).
-    u8 PageSockets(ImagePageInfo& info, u32 block, u32 page, u32& words, BadBlockMgr::DATA_MODE_E& mode,
-                   u8** data);
     // Steps of a programmed page before its data go out: free-page skip,
     // page data, the sockets taking part (0: the page is skipped) and the
     // image's bad-block marks.

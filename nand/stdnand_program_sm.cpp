@@ -36,22 +36,15 @@ int StdNand::Program_SM(ImagePageInfo& info) {
     m_pNandAPI->SM_SetInterleavedVerify(m_bVerifyAfterProg);
     CompMaskSet(m_DefaultMarkMask);
 
-    u32 phys[4], blkInDie[4], dieOf[4];
     for (u32 block = first; block < end && !result; ++block) {
         if (m_pFlashAPI->SysEvtChk()) {
             result = 1;
             break;
         }
         if (!m_pFlashAPI->BlockEnableGet(1, block)) continue;
-        BlockNumTranslate(block, phys, blkInDie, dieOf);
         m_pNandAPI->SM_ResetSwitchMask();
-        for (u32 die = 0; die < Dies(); ++die) {
-            if (!CheckDieExist(die, dieOf) || !SwitchToDie(die, dieOf)) continue;
-            if (ProgramBlock_SM(info, block, blkInDie)) {
-                result = 6;
-                break;
-            }
-        }
+        if (OnEachDie(block, [&](u32* blkInDie, u32*) { return ProgramBlock_SM(info, block, blkInDie); }))
+            result = 6;
     }
 
     m_pNandAPI->SM_ResetSwitchMask();
@@ -109,17 +102,10 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, u32 block, u32* blkInDie) {
     return result;
 }
 
-u8 StdNand::PageSockets(ImagePageInfo& info, u32 block, u32 page, u32& words, BadBlockMgr::DATA_MODE_E& mode,
-                        u8** data) {
-    words = m_bb_mgr_p->NumWordsProgPerPageGet(block, page);
-    m_bb_mgr_p->PageDataGet(block, page, mode, data, info);
-    return static_cast<u8>(CheckDutlife(mode, data) & 0x0F);
-}
-
 u8 StdNand::ProgramPageSetup(ImagePageInfo& info, u32 block, u32 page, u32& words, BadBlockMgr::DATA_MODE_E& mode,
                              u8** data) {
     if (SkipPageAsFree(block, page)) return 0;
-    u8 mask = PageSockets(info, block, page, words, mode, data);
+    u8 mask = PageDataAndSockets(info, block, page, words, mode, data);
     if (mask && m_bCheckImageBBMark && !m_bProgPassed && IsMarkPage(block, page))
         CheckImageBadBlkmark(words, data, mode, block, page, ImageMarkTable(words));
     return mask;

@@ -36,23 +36,16 @@ int StdNand::Verify_SM(ImagePageInfo& info) {
     m_pNandAPI->SM_SetSwitchMask(2, 1);
     CompMaskSet(m_DefaultMarkMask);
 
-    u32 phys[4], blkInDie[4], dieOf[4];
     for (u32 block = first; block < end && !result; ++block) {
         if (!m_pFlashAPI->BlockEnableGet(1, block)) continue;
         if (m_pFlashAPI->SysEvtChk()) {
             result = 1;
             break;
         }
-        BlockNumTranslate(block, phys, blkInDie, dieOf);
         m_pNandAPI->SM_ResetSwitchMask();
         m_pNandAPI->SM_SetSwitchMask(2, 1);
-        for (u32 die = 0; die < Dies(); ++die) {
-            if (!CheckDieExist(die, dieOf) || !SwitchToDie(die, dieOf)) continue;
-            if (VerifyBlock_SM(info, block, blkInDie)) {
-                result = 11;
-                break;
-            }
-        }
+        if (OnEachDie(block, [&](u32* blkInDie, u32*) { return VerifyBlock_SM(info, block, blkInDie); }))
+            result = 11;
     }
 
     m_pNandAPI->SM_ResetSwitchMask();
@@ -86,7 +79,7 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& info, u32 block, u32* blkInDie) {
         u32 words = 0;
         BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_COMMON;
         u8* data[MAX_SOCKET_NUM] = {};
-        u8 mask = PageSockets(info, block, page, words, mode, data);
+        u8 mask = PageDataAndSockets(info, block, page, words, mode, data);
         if (!mask) continue;
 
         u32 address[5];
