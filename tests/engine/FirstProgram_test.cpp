@@ -209,6 +209,16 @@ TEST_F(OtpTest, AreasOutsideTheRequestOrWithoutItems) {
     for (int s = 0; s < 4; ++s) EXPECT_TRUE(BlockErased(s, kBlock)) << s;
 }
 
+// An area the request's buffer does not hold is not read past its end.
+TEST_F(OtpTest, AreaBeyondTheRequestsBuffer) {
+    StartWithOtp(Job(1));
+    ImagePageInfo r = WholeRequest();
+    r.end_data_p = ImagePage(kSector, 0) + 2 * kWords - 2;  // one byte short of the area
+    std::vector<u8> page(ImagePage(kSector, 0), ImagePage(kSector, 0) + PageBytes());
+    EXPECT_HOST_ERROR(nand()->ReadOTP(r), 40);
+    EXPECT_TRUE(std::equal(page.begin(), page.end(), ImagePage(kSector, 0)));
+}
+
 // The blank check of an area the host leaves out, when the job forces it.
 TEST_F(OtpTest, ForcedBlankCheck) {
     sim::JobConfig job = Job(1);

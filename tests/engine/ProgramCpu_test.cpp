@@ -50,6 +50,21 @@ TEST_F(ProgramCpuTest, NoneWithoutBadBlocksDumpsBackItsImage) {
     }
 }
 
+// A request past the scheme's blocks is cut there; the trace names the
+// request as the host gave it.
+TEST_F(ProgramCpuTest, RequestIsCutAtTheSchemesBlocks) {
+    UseBlocks(8);  // the skip scheme programs 4 blocks
+    StartErased(Job(1));
+    ImagePageInfo r = Request(0, 6);
+    EXPECT_EQ(nand()->Program(r), 0);
+    EXPECT_EQ(nand()->Verify(r), 0);
+    EXPECT_TRUE(trace().Contains("StdNand::Program() blk 0 to 5\n"));
+    for (int s = 0; s < 4; ++s) {
+        EXPECT_TRUE(HoldsImageBlock(s, 3, 3)) << s;
+        EXPECT_TRUE(BlockErased(s, 4)) << s;
+    }
+}
+
 // The status of a page is collected before the next page starts: a failure
 // is reported with the address of the page after it, page 0 of the next
 // block for a block's last page, and 0 after the request's last page.
