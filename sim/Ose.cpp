@@ -156,11 +156,25 @@ SIGNAL* Ose::Receive(const SIGSELECT* sel, int timeoutMs) {
                 HeaderOf(s)->owner = t_current;
                 return s;
             }
+        p->waiting = true;
+        m_idleCv.notify_all();
+        bool timedOut = false;
         if (timeoutMs < 0)
             p->cv.wait(lock);
-        else if (p->cv.wait_until(lock, deadline) == std::cv_status::timeout)
-            return nullptr;
+        else
+            timedOut = p->cv.wait_until(lock, deadline) == std::cv_status::timeout;
+        p->waiting = false;
+        if (timedOut) return nullptr;
     }
+}
+
+bool Ose::WaitIdle(PROCESS pid, int timeoutMs) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    return m_idleCv.wait_until(lock, deadline, [&] {
+        auto it = m_processes.find(pid);
+        return it == m_processes.end() || (it->second->waiting && it->second->mailbox.empty());
+    });
 }
 
 SIGNAL* Ose::ReceiveFor(const SIGSELECT* sel, int milliseconds) { return Receive(sel, milliseconds); }

@@ -33,6 +33,10 @@ public:
     // The host side's receive, with a real-time limit; null on timeout.
     SIGNAL* ReceiveFor(const SIGSELECT* sel, int milliseconds);
 
+    // Waits until the process is blocked in receive with nothing for it to
+    // take; false if it is not by then.
+    bool WaitIdle(PROCESS pid, int timeoutMs);
+
     // Errors that ended a process, as "name: what".
     std::vector<std::string> ProcessErrors();
 
@@ -54,10 +58,12 @@ private:
         std::deque<SIGNAL*> mailbox;
         std::condition_variable cv;
         bool killed = false;
+        bool waiting = false;
         std::thread thread;
     };
     Process* Current();
     std::mutex m_mutex;
+    std::condition_variable m_idleCv;
     std::map<PROCESS, std::unique_ptr<Process>> m_processes;
     PROCESS m_nextPid = 0x10001;
     std::vector<std::string> m_errors;

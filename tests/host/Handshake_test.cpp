@@ -1,6 +1,3 @@
-#include <chrono>
-#include <thread>
-
 #include "FlashAlg64"
 #include "Ose.h"
 #include "SAM_KA300U013A_FBGA137.h"
@@ -109,14 +106,14 @@ TEST_F(HandshakeTest, AnUnknownBoardEndsTheHandshakeWithError37) {
 TEST_F(HandshakeTest, OtherSignalsAreLoggedAndFreed) {
     Load();
     ASSERT_NE(prog->Connect(), nullptr);
-    u32 live = sim::Ose::Instance().liveSignals;
+    sim::Ose& ose = sim::Ose::Instance();
+    ASSERT_TRUE(ose.WaitIdle(prog->ModulePid(), 5000));
+    u32 live = ose.liveSignals;
     prog->SendToModule(77, 16);
     ExpectUnansweredThenDestroy();
+    ASSERT_TRUE(ose.WaitIdle(prog->ModulePid(), 5000));
     EXPECT_TRUE(trace().Contains("LmAlgInit(): Received unknown signal\n"));
-    // The module frees the signal 4 it answered right after sending the answer.
-    for (int i = 0; i < 1000 && sim::Ose::Instance().liveSignals != live; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(sim::Ose::Instance().liveSignals, live);
+    EXPECT_EQ(ose.liveSignals, live);
 }
 
 }  // namespace
