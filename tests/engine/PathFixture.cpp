@@ -30,6 +30,11 @@ public:
             for (int i = 0; i < MAX_SOCKET_NUM; ++i) data[i] = m_other.data();
             return;
         }
+        if (g_pathSetup.nullPages.count({block, page})) {
+            mode = DATA_MODE_PER_SOCKET;
+            for (int i = 0; i < MAX_SOCKET_NUM; ++i) data[i] = nullptr;
+            return;
+        }
         if (!g_pathSetup.perSocketPages.count({block, page})) return;
         u8* image = data[0];
         if (g_pathSetup.fetchImage) {
@@ -149,6 +154,7 @@ const u8* PathTest::ImagePage(u32 block, u32 page) const {
 std::vector<u8> PathTest::Expected(int index, u32 block, u32 page) const {
     const u8* image = ImagePage(block, page);
     std::vector<u8> out(image, image + m_pageBytes);
+    if (g_pathSetup.nullPages.count({block, page})) out.assign(m_pageBytes, 0xFF);
     if (g_pathSetup.perSocketPages.count({block, page})) {
         if (index == 0) ChangeForSocket0(out.data());
         if (index == 1) out.assign(m_pageBytes, 0xFF);

@@ -28,6 +28,7 @@ struct PathSchemeSetup {
     bool fetchImage = true;
     int errBitsPerSector = -1;  // ErrorBitsAllowedPerSector
     int blockBudget = -1;       // TotallyErrorBitsAllowedInBlock
+    std::set<PageKey> nullPages;           // per socket, no socket's data: the page is skipped
     std::set<PageKey> otherPointer;        // a common page handed out from elsewhere
     std::map<PageKey, u32> words;          // NumWordsProgPerPageGet
 };

@@ -194,6 +194,19 @@ TEST_F(SmPathTest, RefusedCompareEndsTheVerify) {
     EXPECT_LT(fpga().counters.smCompares, 10u);
 }
 
+// A failing compare is reported with its own page, also when the page
+// after it is skipped.
+TEST_F(SmPathTest, CompareBeforeASkippedPageKeepsItsPage) {
+    StartPath(Path::StateMachine, 1);
+    PathScheme().nullPages = {{0, 5}, {0, 63}};
+    ASSERT_EQ(ProgramSm(0, 1), 0);
+    EXPECT_EQ(ContentsDiffer(0, 1), "");
+    FlipBits(2, 0, 4, 0, 1);
+    FlipBits(3, 0, 62, 0, 1);
+    EXPECT_EQ(VerifySm(0, 1), 0);
+    EXPECT_EQ(Failures(), (Strings{Failure(5, 0x4, 4, 0x40), Failure(5, 0x8, 62, 0x40)}));
+}
+
 TEST_F(SmPathTest, VerifyLevelChecksTheFirstPagesOfEachBlock) {
     StartPath(Path::StateMachine, 1, {{"Verify Level", 25}});
     ASSERT_EQ(ProgramSm(0, 1), 0);
