@@ -1,6 +1,7 @@
 #include "Report.h"
 
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 #include "AlgorithmTypes.h"
@@ -82,6 +83,36 @@ SocketRecord MakeSocketRecord(u32 socket, bool enabled, const std::vector<u32>& 
     return r;
 }
 
+void ApplyScanLines(const std::vector<std::string>& eventLog, SocketRecord sockets[4]) {
+    SocketRecord* current = nullptr;
+    for (const std::string& line : eventLog) {
+        unsigned socket = 0;
+        int used = 0;
+        const char* text = line.c_str();
+        if (std::sscanf(text, "Skt%u bad blocks= %n", &socket, &used) == 1 && used > 0 && socket >= 1 && socket <= 4) {
+            current = &sockets[socket - 1];
+            current->scanned = true;
+            current->foundBadBlocks.clear();
+            text += used;
+            if (*text == '<') {
+                const char* close = std::strchr(text, '>');
+                text = close ? close + 1 : text + std::strlen(text);
+            }
+            if (const char* only = std::strstr(text, "listed)")) text = only + 7;
+        } else if (!current || line.find_first_not_of(" 0123456789,") != std::string::npos) {
+            current = nullptr;  // not a continuation of a list
+            continue;
+        }
+        for (;;) {
+            unsigned block = 0;
+            int n = 0;
+            if (std::sscanf(text, " %u,%n", &block, &n) != 1 || n == 0) break;
+            current->foundBadBlocks.push_back(block);
+            text += n;
+        }
+    }
+}
+
 const char* ResultName(const Outcome& o) {
     if (o.hasError) return "error";
     if (o.operationFailed) return "fail";
@@ -121,7 +152,15 @@ std::string ReportJson(const Outcome& o) {
         j << (i ? ",\n" : "\n") << "    {\"socket\": " << s.socket << ", \"enabled\": " << (s.enabled ? "true" : "false")
           << ", \"status\": " << (!s.enabled ? "null" : s.failed ? "\"fail\"" : "\"pass\"") << ", \"bad_blocks\": [";
         for (size_t b = 0; b < s.badBlocks.size(); ++b) j << (b ? ", " : "") << s.badBlocks[b];
-        j << "], \"blocks_written\": " << (s.blocksWritten < 0 ? "null" : std::to_string(s.blocksWritten));
+        j << "], \"found_bad_blocks\": ";
+        if (s.scanned) {
+            j << "[";
+            for (size_t b = 0; b < s.foundBadBlocks.size(); ++b) j << (b ? ", " : "") << s.foundBadBlocks[b];
+            j << "]";
+        } else {
+            j << "null";
+        }
+        j << ", \"blocks_written\": " << (s.blocksWritten < 0 ? "null" : std::to_string(s.blocksWritten));
         j << ",\n     \"failures\": [";
         for (size_t f = 0; f < s.failures.size(); ++f) {
             const sim::FailureReport& r = s.failures[f];
@@ -144,6 +183,11 @@ void WriteSummary(const Outcome& o, const std::string& outDir, std::ostream& out
         out << (s.failed ? "fail" : "pass") << (s.unfinished ? " (the job stopped early)" : "") << ", bad blocks ";
         if (s.badBlocks.empty()) out << "none";
         for (size_t b = 0; b < s.badBlocks.size(); ++b) out << (b ? " " : "") << s.badBlocks[b];
+        if (s.scanned && s.foundBadBlocks != s.badBlocks) {
+            out << " (the module found " << (s.foundBadBlocks.empty() ? "none" : "");
+            for (size_t b = 0; b < s.foundBadBlocks.size(); ++b) out << (b ? " " : "") << s.foundBadBlocks[b];
+            out << ")";
+        }
         if (s.blocksWritten >= 0) out << ", blocks written " << s.blocksWritten;
         if (s.failures.empty()) {
             out << ", no failures";

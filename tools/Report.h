@@ -31,7 +31,9 @@ struct SocketRecord {
     bool enabled = false;
     bool failed = false;
     bool unfinished = false;  // in the job, without a failure, when the job stopped early
-    std::vector<u32> badBlocks;
+    std::vector<u32> badBlocks;       // factory-marked, as the job sets them
+    bool scanned = false;             // the module posted its list for the socket
+    std::vector<u32> foundBadBlocks;  // the module's list from its last scan
     std::vector<sim::FailureReport> failures;
     int blocksWritten = -1;  // blocks holding data other than factory marks; -1 unknown
 };
@@ -51,6 +53,10 @@ struct Outcome {
 // stopped early did not pass either.
 SocketRecord MakeSocketRecord(u32 socket, bool enabled, const std::vector<u32>& badBlocks,
                               const std::vector<sim::FailureReport>& failures, bool dropped, bool stoppedEarly);
+
+// The bad blocks each socket's last scan listed, from the module's
+// "SktN bad blocks= <n> b, b," lines (a long list goes on in further lines).
+void ApplyScanLines(const std::vector<std::string>& eventLog, SocketRecord sockets[4]);
 
 // "pass", "fail" or "error".
 const char* ResultName(const Outcome& o);

@@ -189,6 +189,7 @@ void RunOnProgrammer(Job& job, const std::filesystem::path& dir, Outcome& outcom
         outcome.dumped[s - 1] = true;
         data.written &= WriteDump(dir / ("socket" + std::to_string(s) + ".bin"), prog.DeviceOfSocket(s));
     }
+    ApplyScanLines(host.eventLog, outcome.sockets);
     data.eventLog = host.eventLog;
     prog.Shutdown();
 }

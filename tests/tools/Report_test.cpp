@@ -183,3 +183,36 @@ TEST(Report, JsonStrings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Report, ModuleScanLinesGiveEachSocketsFoundBadBlocks) {
+    SocketRecord sockets[4];
+    for (u32 s = 1; s <= 4; ++s) sockets[s - 1].socket = s;
+    std::vector<std::string> log = {
+        "Skt4 bad blocks= < 2> 3, 6,",
+        "Skt3 bad blocks= < 0>",
+        "Skt2 bad blocks= <disabled> ",
+        "Skt1 bad blocks= < 9> found(only  8 listed) 100, 101, 102,",
+        " 103, 104, 105, 106, 107,",
+        "Bad blocking scheme = Skip Bad Blocks",
+        "Skt4 bad blocks= < 1> 7,",  // a later scan replaces the earlier list
+    };
+    nandjob::ApplyScanLines(log, sockets);
+    EXPECT_EQ(sockets[3].foundBadBlocks, (std::vector<u32>{7}));
+    EXPECT_TRUE(sockets[2].scanned);
+    EXPECT_TRUE(sockets[2].foundBadBlocks.empty());
+    EXPECT_TRUE(sockets[1].scanned);
+    EXPECT_EQ(sockets[0].foundBadBlocks, (std::vector<u32>{100, 101, 102, 103, 104, 105, 106, 107}));
+
+    Outcome o;
+    for (int i = 0; i < 4; ++i) o.sockets[i] = sockets[i];
+    o.sockets[3].enabled = true;
+    o.sockets[3].badBlocks = {3, 6};
+    std::ostringstream out;
+    nandjob::WriteSummary(o, "out", out);
+    EXPECT_NE(out.str().find("socket 4: pass, bad blocks 3 6 (the module found 7)"), std::string::npos) << out.str();
+    EXPECT_NE(nandjob::ReportJson(o).find("\"found_bad_blocks\": [7]"), std::string::npos);
+}
+
+}  // namespace
