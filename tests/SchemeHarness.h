@@ -157,4 +157,16 @@ protected:
 
 std::ostream& operator<<(std::ostream& os, const PageData& d);
 
+// The registry entry of a scheme id: its display name and its source file.
+inline void ExpectRegistryEntry(int id, const char* name, const char* file) {
+    BadBlockMgr::BB_QUERY_FN query = nullptr;
+    ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(id, &query)) << id;
+    const char* registered = nullptr;
+    ASSERT_TRUE(BadBlockMgr::BBSchemeGetName(query, &registered)) << id;
+    EXPECT_STREQ(registered, name) << id;
+    void* fileAnswer = nullptr;
+    ASSERT_TRUE(query(BadBlockMgr::BB_QUERY_FILE, &fileAnswer)) << id;
+    EXPECT_STREQ(static_cast<const char*>(fileAnswer), file) << id;
+}
+
 }  // namespace schemetest

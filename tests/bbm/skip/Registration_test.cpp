@@ -29,14 +29,7 @@ TEST(SkipRegistration, EachIdNamesItsSchemeAndFile) {
         {166, "Skip HCC EFFS", "bbm/BBMgr_Skip_HCC_EFFS.cpp"},
     };
     for (const auto& c : cases) {
-        BadBlockMgr::BB_QUERY_FN query = nullptr;
-        ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(c.id, &query)) << c.id;
-        const char* name = nullptr;
-        ASSERT_TRUE(BadBlockMgr::BBSchemeGetName(query, &name)) << c.id;
-        EXPECT_STREQ(name, c.name) << c.id;
-        void* file = nullptr;
-        ASSERT_TRUE(query(BadBlockMgr::BB_QUERY_FILE, &file));
-        EXPECT_STREQ(static_cast<const char*>(file), c.file) << c.id;
+        schemetest::ExpectRegistryEntry(c.id, c.name, c.file);
     }
 }
 

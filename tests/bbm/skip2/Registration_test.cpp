@@ -31,14 +31,7 @@ TEST_F(Registration, EachIdNamesItsSchemeAndFile) {
         {56, "Qualcomm MSM6280 EFS style", "bbm/partition/BBMgr_Qualcomm6280EFS.cpp"},
     };
     for (const auto& c : cases) {
-        BadBlockMgr::BB_QUERY_FN query = nullptr;
-        ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(static_cast<int>(c.id), &query)) << c.id;
-        const char* name = nullptr;
-        ASSERT_TRUE(BadBlockMgr::BBSchemeGetName(query, &name)) << c.id;
-        EXPECT_STREQ(name, c.name) << c.id;
-        void* file = nullptr;
-        ASSERT_TRUE(query(BadBlockMgr::BB_QUERY_FILE, &file));
-        EXPECT_STREQ(static_cast<const char*>(file), c.file) << c.id;
+        schemetest::ExpectRegistryEntry(static_cast<int>(c.id), c.name, c.file);
 
         schemetest::SchemeCase sc;
         sc.schemeId = c.id;
