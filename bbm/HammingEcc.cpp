@@ -35,15 +35,11 @@ inline u32 WordParity(u32 w) {
     return kColumnParity[w & 0xFF] & 1u;
 }
 
-struct Parities {
-    u32 lineOdd;  // bit k: parity of the bytes whose address bit k is 1
-    u32 all;      // parity of every bit
-    u8 column;    // column parities of the XOR of all bytes
-};
+}  // namespace
 
 // One pass over whole 32-bit words. The byte at offset o counts as address
 // o ^ addrXor (0 or 3): only the masks of address bits 0 and 1 depend on it.
-Parities LineColumnParities(const u8* data, u32 bytes, u32 addrXor) {
+LineColumnParities SectorParities(const u8* data, u32 bytes, u32 addrXor) {
     const u32 maskA0 = addrXor ? 0xFF00FF00u : 0x00FF00FFu;
     const u32 maskA1 = addrXor ? 0xFFFF0000u : 0x0000FFFFu;
     u32 all = 0, a0 = 0, a1 = 0, high = 0;
@@ -56,16 +52,18 @@ Parities LineColumnParities(const u8* data, u32 bytes, u32 addrXor) {
     }
     u32 fold = all ^ (all >> 16);
     fold = (fold ^ (fold >> 8)) & 0xFF;
-    Parities p;
+    LineColumnParities p;
     p.lineOdd = WordParity(a0) | (WordParity(a1) << 1) | (high << 2);
     p.column = kColumnParity[fold];
     p.all = p.column & 1u;
     return p;
 }
 
+namespace {
+
 // The 512-byte code: LP0 to LP17, CP0 to CP5.
 void Code512(const u8* data, u32 addrXor, u8* out) {
-    Parities p = LineColumnParities(data, 512, addrXor);
+    LineColumnParities p = SectorParities(data, 512, addrXor);
     u32 lp = 0;
     for (int k = 0; k < 9; ++k) {
         u32 odd = (p.lineOdd >> k) & 1u;
@@ -79,7 +77,7 @@ void Code512(const u8* data, u32 addrXor, u8* out) {
 // A 256-byte stream's parities: bit 2k Lk0, bit 2k + 1 Lk1 (k = 0 to 7),
 // bit 16 + 2m Cm0, bit 17 + 2m Cm1 (m = 0 to 2).
 u32 StreamParities(const u8* stream) {
-    Parities p = LineColumnParities(stream, 256, 0);
+    LineColumnParities p = SectorParities(stream, 256, 0);
     u32 bits = 0;
     for (int k = 0; k < 8; ++k) {
         u32 odd = (p.lineOdd >> k) & 1u;

@@ -4,6 +4,18 @@
 #pragma once
 #include "types.h"
 
+// The parities every Hamming code here packs, of one sector of whole 32-bit
+// words. The byte at offset o counts as address o ^ addrXor (0, or 3 for
+// codes that take each word's bytes in the other order).
+struct LineColumnParities {
+    u32 lineOdd;  // bit k: parity of the bytes whose address bit k is 1
+    u32 all;      // parity of every bit
+    u8 column;    // column parities of the XOR of all bytes: bit 7 bits 4-7,
+                  // 6 bits 0-3, 5 bits 2,3,6,7, 4 bits 0,1,4,5, 3 the odd
+                  // bits, 2 the even bits, 0 all eight
+};
+LineColumnParities SectorParities(const u8* data, u32 bytes, u32 addrXor);
+
 // The result of EccGen3 and make_ecc_512; the next call overwrites it.
 extern u8 ecc_gen[3];
 extern u8 imi_ecc_gen[16];
