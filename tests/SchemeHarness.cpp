@@ -92,12 +92,16 @@ void SchemeHarness::Build(const SchemeCase& c) {
     m_outcome = Outcome();
     sim::JobConfig job;
     for (const auto& f : c.features) job.features[f.first] = sim::FeatureValue::Number(f.second);
+    for (const auto& f : c.textFeatures) job.features[f.first] = sim::FeatureValue::Text(f.second);
     if (!c.omitSchemeFeature && !c.features.count(BadBlockMgr::m_spec_func_BB_type))
         job.features[BadBlockMgr::m_spec_func_BB_type] = sim::FeatureValue::Number(c.schemeId);
     // Each page's bytes name its image offset, so no two pages are alike.
     size_t bytes = static_cast<size_t>(c.imageBlocks) * c.geometry.pagesPerBlock * c.geometry.PageBytes();
     job.image.resize(bytes);
     for (size_t k = 0; k < bytes; ++k) job.image[k] = static_cast<u8>((k * 131u + (k >> 8) * 7u + 1u) & 0xFF);
+    if (c.editImage) c.editImage(job.image);
+    job.byteSwapped = c.byteSwapped;
+    if (c.workspaceBytes) job.workspaceBytes = c.workspaceBytes;
     for (int i = 0; i < 4; ++i)
         if (c.disabledSockets & (1u << i)) job.socketEnabled[sim::UserSocketOfIndex(i) - 1] = false;
     job.onFailure = c.refuseFailures ? sim::JobConfig::OnFailure::Refuse : sim::JobConfig::OnFailure::Drop;

@@ -12,6 +12,7 @@
 // PageDataGetRead (read, over NumBlocksReadGet).
 #pragma once
 #include <array>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <memory>
@@ -40,11 +41,17 @@ struct SchemeCase {
     Geometry geometry;
     u32 imageBlocks = 16;
     std::map<std::string, u32> features;  // "Bad block handling type" is the id unless given
+    std::map<std::string, std::string> textFeatures;
     bool omitSchemeFeature = false;
     std::array<std::vector<u32>, 4> badBlocks;  // by socket index
     u8 disabledSockets = 0;                     // socket index bits the job leaves out
     bool refuseFailures = false;                // the host answers 0 to MisCompareReport
     u32 requestBlocks = 0;                      // blocks the request buffer holds; 0: the whole image
+    bool byteSwapped = false;                   // the host's OptionGet(8)
+    u32 workspaceBytes = 0;                     // the host's work space; 0: the stand-in's default
+    // Changes the patterned image before the job starts (headers, tables);
+    // the image keeps its size.
+    std::function<void(std::vector<u8>& image)> editImage;
 };
 
 // What one socket gets for one page.
