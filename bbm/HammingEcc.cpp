@@ -148,3 +148,91 @@ void EccGen_IMI6B(const u8* data, u8* out) {
     stream_split(data, a, b);
     yaffs_ECCCalculate(a, b, out);
 }
+
+namespace {
+
+// Per byte value, for one class: the XOR of the in-byte addresses of its
+// 1-bits (3 bits) and their parity (bit 3). For two classes: the even bits
+// in bits 0-1 with their parity in bit 2, the odd bits in bits 3-4 with
+// their parity in bit 5.
+constexpr std::array<u8, 256> MakeBitAddressTable(u32 classes) {
+    std::array<u8, 256> t{};
+    for (unsigned v = 0; v < 256; ++v) {
+        unsigned e = 0;
+        for (unsigned j = 0; j < 8; ++j) {
+            if (!((v >> j) & 1u)) continue;
+            if (classes == 1)
+                e ^= j | 8u;
+            else
+                e ^= ((j >> 1) | 4u) << (3 * (j & 1u));
+        }
+        t[v] = static_cast<u8>(e);
+    }
+    return t;
+}
+constexpr std::array<u8, 256> kBitAddress1 = MakeBitAddressTable(1);
+constexpr std::array<u8, 256> kBitAddress2 = MakeBitAddressTable(2);
+
+// Spreads the low 11 bits of x over the even bits of the result.
+u64 SpreadEven(u32 x) {
+    u64 r = 0;
+    for (int k = 0; k < 11; ++k) r |= static_cast<u64>((x >> k) & 1u) << (2 * k);
+    return r;
+}
+
+}  // namespace
+
+// A 1-bit's address is its byte's part (the byte address, shifted past the
+// in-byte bits) joined with its in-byte part, so the XOR over the 1-bits
+// splits into the byte addresses of bytes with odd class parity and a table
+// of the in-byte parts.
+void BitAddressParity(const u8* data, u32 bytes, u32 byteXor, u32 classes, u32 width, BitAddressParities* out) {
+    const u32 mask = width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1u;
+    if (classes == 1) {
+        u32 acc = 0, low = 0;
+        for (u32 i = 0; i < bytes; ++i) {
+            u32 e = kBitAddress1[data[i]];
+            acc ^= (i ^ byteXor) & (0u - (e >> 3));
+            low ^= e;
+        }
+        u32 ones = ((acc << 3) | (low & 7u)) & mask;
+        out[0] = {ones, ones ^ ((low & 8u) ? mask : 0u)};
+        return;
+    }
+    u32 acc0 = 0, acc1 = 0, low = 0;
+    for (u32 i = 0; i < bytes; ++i) {
+        u32 e = kBitAddress2[data[i]];
+        u32 idx = i ^ byteXor;
+        acc0 ^= idx & (0u - ((e >> 2) & 1u));
+        acc1 ^= idx & (0u - (e >> 5));
+        low ^= e;
+    }
+    u32 ones0 = ((acc0 << 2) | (low & 3u)) & mask;
+    u32 ones1 = ((acc1 << 2) | ((low >> 3) & 3u)) & mask;
+    out[0] = {ones0, ones0 ^ ((low & 4u) ? mask : 0u)};
+    out[1] = {ones1, ones1 ^ ((low & 32u) ? mask : 0u)};
+}
+
+// Class c = bit mod 2 of the word, position 8 * word + bit div 2: with the
+// word's even-offset byte in its low half, that is the stream bit
+// 8 * (i ^ byteXor) + j split into two classes. E holds P0(a, c) in bit
+// 2a + c and P1(a, c) in bit 22 + 2a + c.
+void ECC_Monahans_6BYTE(const u8* data, u8* ecc, u32 wordSize) {
+    BitAddressParities p[2];
+    BitAddressParity(data, 512, wordSize == 2 ? 1u : 0u, 2, 11, p);
+    u64 e = SpreadEven(p[0].zeros) | (SpreadEven(p[1].zeros) << 1) |
+            ((SpreadEven(p[0].ones) | (SpreadEven(p[1].ones) << 1)) << 22);
+    for (int n = 0; n < 6; ++n) ecc[n] = static_cast<u8>(e >> (8 * n));
+}
+
+void Compute256(const u8* data, u8* ecc) {
+    LineColumnParities p = SectorParities(data, 256, 0);
+    u32 lp = 0;  // LP(2a) in bit 2a, LP(2a + 1) in bit 2a + 1
+    for (int a = 0; a < 8; ++a) {
+        u32 odd = (p.lineOdd >> a) & 1u;
+        lp |= (odd << (2 * a + 1)) | ((odd ^ p.all) << (2 * a));
+    }
+    ecc[0] = static_cast<u8>(~(lp >> 8));
+    ecc[1] = static_cast<u8>(~lp);
+    ecc[2] = static_cast<u8>(~(p.column & 0xFCu) | 0x03u);
+}

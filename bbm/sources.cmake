@@ -8,6 +8,7 @@ set(NANDALG_BBM_SOURCES
   bbm/PlainSkipCopy.cpp
   bbm/SkipVariantHelpers.cpp
   bbm/partition/EfsPartitionScheme.cpp
+  bbm/reserved/NrRemapTable.cpp
   # the scheme files, in registry order
   bbm/BBMgr_None.cpp
   bbm/BBMgr_Skip.cpp
@@ -21,6 +22,7 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_RGB.cpp
   bbm/BBMgr_Skip_MLC.cpp
   bbm/BBMgr_Skip_PRA.cpp
+  bbm/reserved/BBMgr_Monahans.cpp
   bbm/BBMgr_Thales_Nav_Skip.cpp
   bbm/partition/BBMgr_Qualcomm6280EFS.cpp
   bbm/BBMgr_Skip_MLC2.cpp
@@ -34,10 +36,15 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_EMP_SDKR2A.cpp
   bbm/BBMgr_Skip_Atmel_BBM_Largepage.cpp
   bbm/BBMgr_Skip_Monahans_ECC.cpp
+  bbm/reserved/BBMgr_Monahans_AtmelECC.cpp
   bbm/BBMgr_Block0OnlyType.cpp
+  bbm/reserved/BBMgr_BootRom.cpp
+  bbm/reserved/BBMgr_Monahans_InternalECC.cpp
+  bbm/reserved/BBMgr_Monahans_InternalECC_V2.cpp
   bbm/BBMgr_MTK6516.cpp
   bbm/BBMgr_Skip_With_ReedSolomonECC.cpp
   bbm/BBMgr_Skip_BBT.cpp
+  bbm/reserved/BBMgr_Monahans_with_BCH_ECC.cpp
   bbm/BBMgr_Skip_BCH24EC.cpp
   bbm/BBMgr_Skip_with_Check_image_ECC.cpp
   bbm/BBMgr_Skip_With_3_ByteECC.cpp
