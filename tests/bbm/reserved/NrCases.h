@@ -119,4 +119,12 @@ inline std::array<u8, 3> RefCompute256(const u8* d) {
     return {static_cast<u8>(~b0), static_cast<u8>(~b1), static_cast<u8>(~b2 | 3)};
 }
 
+// The 6-byte codes of a table page as scheme 108 places them.
+inline void SixByteCodes(std::vector<u8>& page, u32 wordSize) {
+    for (u32 k = 0; k < 4; ++k) {
+        auto e = Ref6Byte(&page[512 * k], wordSize);
+        for (u32 n = 0; n < 6; ++n) page[2048 + 40 + 6 * k + n] = e[wordSize == 2 ? n ^ 1 : n];
+    }
+}
+
 }  // namespace nrtest
