@@ -1,7 +1,5 @@
 #include "BBMgr_BootRom.h"
 
-#include <algorithm>
-
 #include "BCH.h"
 #include "dbgprintf.h"
 
@@ -70,9 +68,7 @@ void BBMgr_BootRom::BlockNumTranslate(u32 logical, u32* physical, u32) {
     m_nr.Translate(m_BadBlkTable_p, logical, physical);
 }
 
-u32 BBMgr_BootRom::NumBlocksProgGet() {
-    return std::min(m_img_blocks, m_dev_blocks - std::min(m_dwReservedBlks, m_dev_blocks));
-}
+u32 BBMgr_BootRom::NumBlocksProgGet() { return NrRemapTable::ProgBlocks(m_img_blocks, m_dev_blocks, m_dwReservedBlks); }
 
 u32 BBMgr_BootRom::NumBlocksReadGet() { return NumBlocksProgGet(); }
 

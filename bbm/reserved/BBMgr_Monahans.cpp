@@ -1,7 +1,5 @@
 #include "BBMgr_Monahans.h"
 
-#include <algorithm>
-
 #include "dbgprintf.h"
 
 BB_SCHEME_REGISTRATION(108, "Monahans BBM", BBMgr_Monahans::Construct);
@@ -40,7 +38,7 @@ void BBMgr_Monahans::BlockNumTranslate(u32 logical, u32* physical, u32) {
 }
 
 u32 BBMgr_Monahans::NumBlocksProgGet() {
-    return std::min(m_img_blocks, m_dev_blocks - std::min(m_dwReservedBlks, m_dev_blocks));
+    return NrRemapTable::ProgBlocks(m_img_blocks, m_dev_blocks, m_dwReservedBlks);
 }
 
 u32 BBMgr_Monahans::NumBlocksReadGet() { return NumBlocksProgGet(); }

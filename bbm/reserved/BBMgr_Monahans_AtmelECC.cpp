@@ -1,7 +1,5 @@
 #include "BBMgr_Monahans_AtmelECC.h"
 
-#include <algorithm>
-
 #include "HammingEcc.h"
 #include "dbgprintf.h"
 
@@ -56,7 +54,7 @@ void BBMgr_Monahans_AtmelECC::BlockNumTranslate(u32 logical, u32* physical, u32)
 }
 
 u32 BBMgr_Monahans_AtmelECC::NumBlocksProgGet() {
-    return std::min(m_img_blocks, m_dev_blocks - std::min(m_dwReservedBlks, m_dev_blocks));
+    return NrRemapTable::ProgBlocks(m_img_blocks, m_dev_blocks, m_dwReservedBlks);
 }
 
 u32 BBMgr_Monahans_AtmelECC::NumBlocksReadGet() { return NumBlocksProgGet(); }

@@ -1,7 +1,5 @@
 #include "BBMgr_Monahans_InternalECC.h"
 
-#include <algorithm>
-
 #include "dbgprintf.h"
 
 BB_SCHEME_REGISTRATION(230, "Monahans with InternalECC", BBMgr_Monahans_InternalECC::Construct);
@@ -21,7 +19,8 @@ BBMgr_Monahans_InternalECC::~BBMgr_Monahans_InternalECC() noexcept(false) {
 }
 
 void BBMgr_Monahans_InternalECC::Initialize() {
-    dbgprintf("BBMgr_Monahans_InternalECC::Initialize () m_dev_word_size = #%dByte\n", static_cast<int>(m_dev_word_size));
+    dbgprintf("BBMgr_Monahans_InternalECC::Initialize () m_dev_word_size = #%dByte\n",
+              static_cast<int>(m_dev_word_size));
     BadBlockMgr::Initialize();
     if (!m_nr.ReadMonahansFeatures(m_dwReservedBlks, m_bEccUpdate, NrRemapTable::kOnChipEccFill)) return;
     m_nr.ReadMonahansLayout(m_dwReservedBlks, m_dwReservedTop, m_bFillFF);
@@ -33,14 +32,16 @@ int BBMgr_Monahans_InternalECC::BadBlocksReadNotify() {
     return m_nr.Build(m_BadBlkTable_p, m_BadBlkListed, NrRemapTable::Down(m_dwReservedTop, NumBlocksProgGet()));
 }
 
-void BBMgr_Monahans_InternalECC::BlockNumTranslate(u32 logical, u32* physical) { BlockNumTranslate(logical, physical, 0); }
+void BBMgr_Monahans_InternalECC::BlockNumTranslate(u32 logical, u32* physical) {
+    BlockNumTranslate(logical, physical, 0);
+}
 
 void BBMgr_Monahans_InternalECC::BlockNumTranslate(u32 logical, u32* physical, u32) {
     m_nr.Translate(m_BadBlkTable_p, logical, physical);
 }
 
 u32 BBMgr_Monahans_InternalECC::NumBlocksProgGet() {
-    return std::min(m_img_blocks, m_dev_blocks - std::min(m_dwReservedBlks, m_dev_blocks));
+    return NrRemapTable::ProgBlocks(m_img_blocks, m_dev_blocks, m_dwReservedBlks);
 }
 
 u32 BBMgr_Monahans_InternalECC::NumBlocksReadGet() { return NumBlocksProgGet(); }

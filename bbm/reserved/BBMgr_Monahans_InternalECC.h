@@ -7,7 +7,9 @@
 class BBMgr_Monahans_InternalECC : public BadBlockMgr {
 public:
     explicit BBMgr_Monahans_InternalECC(BB_SCHEME_CTOR_PARAMS);
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructScheme<BBMgr_Monahans_InternalECC>(params); }
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) {
+        return ConstructScheme<BBMgr_Monahans_InternalECC>(params);
+    }
 
     void Initialize() override;
     void BlockNumTranslate(u32 logical, u32* physical) override;

@@ -1,7 +1,5 @@
 #include "BBMgr_Monahans_InternalECC_V2.h"
 
-#include <algorithm>
-
 #include "dbgprintf.h"
 
 BB_SCHEME_REGISTRATION(233, "Monahans with InternalECC V2", BBMgr_Monahans_InternalECC_V2::Construct);
@@ -22,7 +20,8 @@ BBMgr_Monahans_InternalECC_V2::~BBMgr_Monahans_InternalECC_V2() noexcept(false) 
 }
 
 void BBMgr_Monahans_InternalECC_V2::Initialize() {
-    dbgprintf("BBMgr_Monahans_InternalECC_V2::Initialize () m_dev_word_size = #%dByte\n", static_cast<int>(m_dev_word_size));
+    dbgprintf("BBMgr_Monahans_InternalECC_V2::Initialize () m_dev_word_size = #%dByte\n",
+              static_cast<int>(m_dev_word_size));
     BadBlockMgr::Initialize();
     m_dwOmapEccBlkCnt = 1;
     u32 value = 0;
@@ -37,14 +36,16 @@ int BBMgr_Monahans_InternalECC_V2::BadBlocksReadNotify() {
     return m_nr.Build(m_BadBlkTable_p, m_BadBlkListed, NrRemapTable::Down(m_dwReservedTop, NumBlocksProgGet()));
 }
 
-void BBMgr_Monahans_InternalECC_V2::BlockNumTranslate(u32 logical, u32* physical) { BlockNumTranslate(logical, physical, 0); }
+void BBMgr_Monahans_InternalECC_V2::BlockNumTranslate(u32 logical, u32* physical) {
+    BlockNumTranslate(logical, physical, 0);
+}
 
 void BBMgr_Monahans_InternalECC_V2::BlockNumTranslate(u32 logical, u32* physical, u32) {
     m_nr.Translate(m_BadBlkTable_p, logical, physical);
 }
 
 u32 BBMgr_Monahans_InternalECC_V2::NumBlocksProgGet() {
-    return std::min(m_img_blocks, m_dev_blocks - std::min(m_dwReservedBlks, m_dev_blocks));
+    return NrRemapTable::ProgBlocks(m_img_blocks, m_dev_blocks, m_dwReservedBlks);
 }
 
 u32 BBMgr_Monahans_InternalECC_V2::NumBlocksReadGet() { return NumBlocksProgGet(); }

@@ -1,6 +1,5 @@
 #include "BBMgr_Monahans_with_BCH_ECC.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "BCH.h"
@@ -46,15 +45,14 @@ void BBMgr_Monahans_with_BCH_ECC::BlockNumTranslate(u32 logical, u32* physical, 
 }
 
 u32 BBMgr_Monahans_with_BCH_ECC::NumBlocksProgGet() {
-    return std::min(m_img_blocks, m_dev_blocks - std::min(m_dwReservedBlks, m_dev_blocks));
+    return NrRemapTable::ProgBlocks(m_img_blocks, m_dev_blocks, m_dwReservedBlks);
 }
 
 u32 BBMgr_Monahans_with_BCH_ECC::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
 // On a 16-bit bus the parity covers the device's byte stream: a copy of the
 // page with every word's bytes exchanged.
-void BBMgr_Monahans_with_BCH_ECC::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data,
-                                              ImagePageInfo& info) {
+void BBMgr_Monahans_with_BCH_ECC::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& info) {
     if (!m_nr.SupplyPage(*this, block, page, m_bFillFF, mode, data, info) || !m_bEccUpdate) return;
     u8 parity[30];
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {

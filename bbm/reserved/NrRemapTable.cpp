@@ -62,7 +62,13 @@ s64 ReplacementUp(const BadBlockMgr::BadBlkTable* list, u32 n, u32 j, u32 start)
 NrRemapTable::NrRemapTable(const Geometry& g)
     : m_pdwReplaceBlk(), m_pPageBuf(), m_geo(g), m_reserved(0), m_entries(), m_failed() {}
 
-void NrRemapTable::Raise(u32 code, u16 line, const char* msg) { m_geo.api->ExceptionThrow(code, line, m_geo.file, msg); }
+u32 NrRemapTable::ProgBlocks(u32 imageBlocks, u32 devBlocks, u32 reserved) {
+    return std::min(imageBlocks, devBlocks - std::min(reserved, devBlocks));
+}
+
+void NrRemapTable::Raise(u32 code, u16 line, const char* msg) {
+    m_geo.api->ExceptionThrow(code, line, m_geo.file, msg);
+}
 
 void NrRemapTable::Put16(u8* at, u16 value) const {
     if (m_geo.wordSize == 2)

@@ -33,19 +33,19 @@ class NrRemapTable {
 public:
     struct Geometry {
         FlashProgAPI* api;
-        const char* file;  // the scheme's file name, for its errors
-        u32 devBlocks;     // D
-        u32 pagesPerBlock; // P
-        u32 wordSize;      // W: bytes per bus word
-        u32 mainBytes;     // M
-        u32 pageBytes;     // M + S
+        const char* file;   // the scheme's file name, for its errors
+        u32 devBlocks;      // D
+        u32 pagesPerBlock;  // P
+        u32 wordSize;       // W: bytes per bus word
+        u32 mainBytes;      // M
+        u32 pageBytes;      // M + S
     };
     // Where a socket's replacements come from and what the table marks.
     struct Reserve {
-        u32 top;          // T: the 0xFFFF rule applies to bad blocks at and above T - R
-        bool down;        // down from T, else up from start
-        u32 start;        // the upward walk's first block
-        u32 progBlocks;   // blocks programmed as themselves: a bad one must be replaced from outside them
+        u32 top;              // T: the 0xFFFF rule applies to bad blocks at and above T - R
+        bool down;            // down from T, else up from start
+        u32 start;            // the upward walk's first block
+        u32 progBlocks;       // blocks programmed as themselves: a bad one must be replaced from outside them
         bool strictWordSize;  // a word size other than 1 or 2 raises 553 instead of a trace
     };
     // The Monahans reserve: down from T, a trace for an odd word size.
@@ -87,8 +87,8 @@ public:
     // page: with fillFF the 23 pages before the table page are left out; the
     // last page becomes each socket's table page (image bytes from 4 + 4R on).
     // Answers true for the table page.
-    bool SupplyPage(BadBlockMgr& scheme, u32 block, u32 page, bool fillFF, BadBlockMgr::DATA_MODE_E& mode,
-                    u8** data, ImagePageInfo& info);
+    bool SupplyPage(BadBlockMgr& scheme, u32 block, u32 page, bool fillFF, BadBlockMgr::DATA_MODE_E& mode, u8** data,
+                    ImagePageInfo& info);
 
     // Spare-area codes of a table page.
     // The 6-byte code of each 512-byte sector from spare byte 40 + 6k; on a
@@ -102,6 +102,9 @@ public:
     // The boot-ROM parity reversed into spare bytes 32 .. 61; nothing for a
     // word size other than 1 or 2.
     static void StoreBootRomParity(u8* page, u32 mainBytes, u32 wordSize, const u8* parity);
+
+    // The program range: the image, at most the blocks below the top R.
+    static u32 ProgBlocks(u32 imageBlocks, u32 devBlocks, u32 reserved);
 
     u32 Reserved() const { return m_reserved; }
     bool Failed(int socket) const { return m_failed[socket]; }

@@ -273,16 +273,6 @@ TEST_F(BootRom, InitializeErrors) {
 
 // A host with no memory beyond the scheme's own buffers: 248's temporary
 // copy on 16 bits stops the page with 553.
-class HostWithBuffers : public sim::SimHost {
-public:
-    HostWithBuffers(sim::Fpga& fpga, sim::JobConfig job, int grants)
-        : SimHost(fpga, std::move(job)), m_grants(grants) {}
-    void* MemBufGet(u32 bytes) override { return m_grants-- > 0 ? SimHost::MemBufGet(bytes) : nullptr; }
-
-private:
-    int m_grants;
-};
-
 TEST_F(BootRom, NoMemoryForTheParityCopy) {
     SchemeCase sc;
     sc.schemeId = 248;
@@ -290,7 +280,7 @@ TEST_F(BootRom, NoMemoryForTheParityCopy) {
     sc.features = {{kReserved, 4}, {kSpare, 1}};
     Build(sc);
     Destroy();
-    HostWithBuffers poor(fpga(), host().Config(), 8);
+    schemetest::HostWithBuffers poor(fpga(), host().Config(), 8);
     auto params = Params();
     params.flashapi_p = &poor;
     BadBlockMgr* scheme = BadBlockMgr::Construct(&params, nullptr);

@@ -152,17 +152,6 @@ TEST_F(Monahans, TopBlocksAreDisabledForProgramming) {
     EXPECT_TRUE(nrtest::TraceHas("Number of Reserved blocks=#3\n"));
 }
 
-// A host that grants only so many buffers.
-class HostWithBuffers : public sim::SimHost {
-public:
-    HostWithBuffers(sim::Fpga& fpga, sim::JobConfig job, int grants)
-        : SimHost(fpga, std::move(job)), m_grants(grants) {}
-    void* MemBufGet(u32 bytes) override { return m_grants-- > 0 ? SimHost::MemBufGet(bytes) : nullptr; }
-
-private:
-    int m_grants;
-};
-
 TEST_F(Monahans, InitializeErrors) {
     struct Case {
         const char* name;
@@ -226,7 +215,7 @@ TEST_F(Monahans, NoHostMemoryStopsInitialize) {
         sc.features = {{kReserved, 4}};
         Build(sc);
         Destroy();
-        HostWithBuffers poor(fpga(), host().Config(), grants);
+        schemetest::HostWithBuffers poor(fpga(), host().Config(), grants);
         auto params = Params();
         params.flashapi_p = &poor;
         BadBlockMgr* scheme = BadBlockMgr::Construct(&params, nullptr);
