@@ -124,7 +124,7 @@ private:
     }
 
     u64 Unsigned(const toml::key& key, const toml::node& n, u64 min, u64 max) const {
-        const toml::value<s64>* v = n.as_integer();
+        const toml::value<std::int64_t>* v = n.as_integer();
         if (!v || v->get() < 0 || static_cast<u64>(v->get()) < min || static_cast<u64>(v->get()) > max)
             Fail(n, "\"" + Name(key) + "\" must be an integer from " + std::to_string(min) + " to " +
                         std::to_string(max));
@@ -143,7 +143,7 @@ private:
 
     // One number of a list, range-checked and named for the message.
     u32 Element(const toml::key& key, const toml::node& n, const char* what, u32 max) const {
-        const toml::value<s64>* v = n.as_integer();
+        const toml::value<std::int64_t>* v = n.as_integer();
         if (!v || v->get() < 0 || static_cast<u64>(v->get()) > max)
             Fail(n, std::string(what) + " " + Show(n) + " in \"" + Name(key) + "\" is outside 0 to " +
                         std::to_string(max));
@@ -198,7 +198,7 @@ private:
             m_job.config.features[Name(key)] = sim::FeatureValue::Text(text->get());
             return;
         }
-        const toml::value<s64>* number = n.as_integer();
+        const toml::value<std::int64_t>* number = n.as_integer();
         if (!number || number->get() < 0 || static_cast<u64>(number->get()) > kU32Max)
             Fail(n, "feature \"" + Name(key) + "\" must be a number from 0 to 4294967295 or a text");
         m_job.config.features[Name(key)] = sim::FeatureValue::Number(static_cast<u32>(number->get()));

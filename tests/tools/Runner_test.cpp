@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "JobFile.h"
 #include "SAM_KA300U013A_FBGA137.h"
 #include <nlohmann/json.hpp>
@@ -23,7 +25,9 @@ protected:
         alg_params.dev_blocks = alg_params.img_blocks = kBlocks;
         alg_params.blk_bad_max = 2;
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(::testing::TempDir()) / (std::string("nandjob_") + info->test_suite_name() + "_" + info->name());
+        // The process id keeps test runs of several build trees apart.
+        dir = fs::path(::testing::TempDir()) / (std::string("nandjob_") + info->test_suite_name() + "_" + info->name() +
+                                                "_" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         // Two blocks, every page different; the spare areas stay erased, so
