@@ -52,15 +52,15 @@ const char* PartitionNames::Name(Which which, u32 j, char* buffer, size_t size) 
 // ------------------------------------------------------------ bad blocks
 
 bool BadBlockList::Holds(u32 block) const {
-    for (u32 k = 0; k < count; ++k)
-        if (entries[k].blk == block) return true;
+    for (u32 k = 0; k < m_count; ++k)
+        if (At(k) == block) return true;
     return false;
 }
 
 u32 BadBlockList::CountIn(u32 first, u32 last) const {
     u32 n = 0;
-    for (u32 k = 0; k < count; ++k)
-        if (entries[k].blk >= first && entries[k].blk <= last) ++n;
+    for (u32 k = 0; k < m_count; ++k)
+        if (At(k) >= first && At(k) <= last) ++n;
     return n;
 }
 
@@ -89,12 +89,12 @@ public:
     BadCursor(const BadBlockList& list, BadSearch search) : m_list(list), m_search(search) {}
     void PassBelow(u32 floor) {
         if (m_search != BadSearch::Ascending) return;
-        while (m_pos < m_list.count && m_list.entries[m_pos].blk < floor) ++m_pos;
+        while (m_pos < m_list.Count() && m_list.At(m_pos) < floor) ++m_pos;
     }
     // Bad candidate: passes its entry and answers true.
     bool PassAt(u32 block) {
         if (m_search == BadSearch::Anywhere) return m_list.Holds(block);
-        if (m_pos < m_list.count && m_list.entries[m_pos].blk == block) {
+        if (m_pos < m_list.Count() && m_list.At(m_pos) == block) {
             ++m_pos;
             return true;
         }
@@ -104,8 +104,7 @@ public:
     bool PassPair(u32 block) {
         if (m_search == BadSearch::Anywhere) return m_list.Holds(block) || m_list.Holds(block + 1);
         bool any = false;
-        while (m_pos < m_list.count &&
-               (m_list.entries[m_pos].blk == block || m_list.entries[m_pos].blk == block + 1)) {
+        while (m_pos < m_list.Count() && (m_list.At(m_pos) == block || m_list.At(m_pos) == block + 1)) {
             ++m_pos;
             any = true;
         }
@@ -187,7 +186,6 @@ PartitionModel::PartitionModel(BadBlockMgr* scheme, FlashProgAPI* api, u32 devBl
 void PartitionModel::Raise(u16 line, const char* msg) const { m_api->ExceptionThrow(553, line, __FILE__, msg); }
 
 void PartitionModel::Read(const PartitionNames& names, u32 checks) {
-    m_firstNumber = names.First();
     for (u32 j = 0; j < m_layout.count; ++j) {
         ReadOne(j, names);
         if (!EndCheck(j)) return;
@@ -196,6 +194,7 @@ void PartitionModel::Read(const PartitionNames& names, u32 checks) {
 }
 
 void PartitionModel::ReadOne(u32 j, const PartitionNames& names) {
+    m_firstNumber = names.First();
     char buffer[80];
     u32 value = 0;
     m_scheme->SFValueGetPrivate(names.Name(PartitionNames::START, j, buffer, sizeof buffer), &value, __LINE__,

@@ -103,14 +103,25 @@ struct EnableOptions {
     bool commit = true;                    // one BlockEnableCommit at the end
 };
 
-// One socket's listed bad blocks; the scan lists them in ascending order.
-struct BadBlockList {
-    const BadBlockMgr::BadBlkTable* entries;
-    u32 count;
+// One socket's listed bad blocks, from its bad-block list or a plain array
+// of block numbers (a scheme's converted list); the scan lists them in
+// ascending order.
+class BadBlockList {
+public:
+    BadBlockList() : m_count(0) {}
+    BadBlockList(const BadBlockMgr::BadBlkTable* entries, u32 count) : m_entries(entries), m_count(entries ? count : 0) {}
+    BadBlockList(const u32* blocks, u32 count) : m_blocks(blocks), m_count(blocks ? count : 0) {}
+    u32 Count() const { return m_count; }
+    u32 At(u32 k) const { return m_entries ? m_entries[k].blk : m_blocks[k]; }
     // The block is anywhere in the list.
     bool Holds(u32 block) const;
     // Listed blocks in [first, last] (unsigned comparisons).
     u32 CountIn(u32 first, u32 last) const;
+
+private:
+    const BadBlockMgr::BadBlkTable* m_entries = nullptr;
+    const u32* m_blocks = nullptr;
+    u32 m_count;
 };
 
 // How a partition's logical blocks find their physical blocks.

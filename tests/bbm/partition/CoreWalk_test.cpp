@@ -89,11 +89,11 @@ TEST(PartitionWalk, NeverWritesPastTheMap) {
     }
     // The pair at the device's last block has no second block: unmapped.
     std::vector<u32> map(9, 0xA5A5A5A5);
-    WalkPartition(map.data(), 8, BadBlockList{nullptr, 0}, WalkSpan{6, 7, 6, 6, 7},
+    WalkPartition(map.data(), 8, BadBlockList(), WalkSpan{6, 7, 6, 6, 7},
                   Policy(PartitionWalk::AlignedPairs), 0, 0);
     EXPECT_EQ(map[6], 6u);
     EXPECT_EQ(map[7], 7u);
-    WalkPartition(map.data(), 8, BadBlockList{nullptr, 0}, WalkSpan{7, 7, 7, 7, 7},
+    WalkPartition(map.data(), 8, BadBlockList(), WalkSpan{7, 7, 7, 7, 7},
                   Policy(PartitionWalk::AlignedPairs), 0, 0);
     EXPECT_EQ(map[7], N);
     EXPECT_EQ(map[8], 0xA5A5A5A5u);
@@ -106,14 +106,14 @@ TEST(PartitionWalk, ObserverSeesUnmappedAndKeptBlocks) {
         void KeptInPlace(int, u32, u32 listPos, u32 logical, u32 block) override { kept.push_back(logical * 100 + listPos); }
     } seen;
     std::vector<u32> map(16);
-    auto list = ListOf({1, 3, 4});
+    const u32 list[] = {1, 3, 4};  // a converted list of plain block numbers
     WalkPolicy p = Policy(PartitionWalk::InPlace);
     p.observer = &seen;
-    WalkPartition(map.data(), 16, BadBlockList{list.data(), 3}, WalkSpan{2, 5, 2, 2, 5}, p, 0, 0);
+    WalkPartition(map.data(), 16, BadBlockList(list, 3), WalkSpan{2, 5, 2, 2, 5}, p, 0, 0);
     EXPECT_EQ(seen.kept, (std::vector<u32>{302, 403}));  // block 1 is below Start
     p = Policy(PartitionWalk::Skip, PastEnd::Unmapped);
     p.observer = &seen;
-    WalkPartition(map.data(), 16, BadBlockList{list.data(), 3}, WalkSpan{2, 5, 2, 2, 5}, p, 0, 0);
+    WalkPartition(map.data(), 16, BadBlockList(list, 3), WalkSpan{2, 5, 2, 2, 5}, p, 0, 0);
     EXPECT_EQ(seen.unmapped, (std::vector<u32>{4, 5}));
 }
 
