@@ -32,5 +32,19 @@ void EccGen_S(const u8* data, u8* out);
 // codes over the odd and the even bits of its words. The words are the
 // sector's byte pairs, the first byte of each pair the low one.
 void EccGen_IMI6B(const u8* data, u8* out);
+// The 24-bit code of the table pages' sectors, every bit a complemented
+// parity: 512 bytes of 0xFF give 0xFFFFFF. Bits 0-15 the line pairs of
+// address bits 1-8 (the bytes with the bit 0, then 1), 16-21 the column
+// groups (even, odd, bits 0/1/4/5, 2/3/6/7, low nibble, high nibble), 22-23
+// the pair of address bit 0.
+int make_ecc_512byte(const u8* data);
+// The 10-bit code of 3 bytes in the same manner: bits 0-1 address bit 1,
+// 2-7 the column groups, 8-9 address bit 0 ("Bbt" gives 0x1AA).
+int make_ecc_3byte(const u8* data);
+// Four bytes of 512 at page + offset: the odd word (odd halves of the
+// column groups, then the line parities of the bytes whose address bit is
+// 1) in ecc[0..1] and the even word in ecc[2..3], high byte first, each
+// complemented; 512 bytes of 0xFF give FF FF FF FF.
+void ComputeECC_V1(const u8* page, u8* ecc, int offset);
 void stream_split(const u8* words, u8* a, u8* b);
 void yaffs_ECCCalculate(const u8* a, const u8* b, u8* out);
