@@ -162,21 +162,23 @@ LineColumnParities SectorParities(const u8* data, u32 bytes, u32 addrXor) {
 
 namespace {
 
-// The line parities of address bits 0 to 15 in pairs: bit 2k the bytes
-// whose address bit k is 0, bit 2k + 1 those whose bit is 1.
-u32 LinePairs(const LineColumnParities& p) {
-    u32 x = p.lineOdd & 0xFFFF;  // spread bit k to bit 2k
+// The line parities of address bits 0 to count - 1 (count up to 16) in
+// pairs: bit 2k the bytes whose address bit k is 0, bit 2k + 1 those whose
+// bit is 1.
+u32 LinePairs(const LineColumnParities& p, int count) {
+    u32 x = p.lineOdd & ((1u << count) - 1);  // spread bit k to bit 2k
     x = (x | (x << 8)) & 0x00FF00FFu;
     x = (x | (x << 4)) & 0x0F0F0F0Fu;
     x = (x | (x << 2)) & 0x33333333u;
     x = (x | (x << 1)) & 0x55555555u;
-    return (x << 1) | (x ^ (0x55555555u & (0u - p.all)));
+    const u32 even = 0x55555555u & ((count >= 16 ? 0u : 1u << (2 * count)) - 1);
+    return (x << 1) | (x ^ (even & (0u - p.all)));
 }
 
 // The 512-byte code: LP0 to LP17, CP0 to CP5.
 void Code512(const u8* data, u32 addrXor, u8* out) {
     LineColumnParities p = SectorParities(data, 512, addrXor);
-    const u32 lp = LinePairs(p);
+    const u32 lp = LinePairs(p, 9);
     out[0] = static_cast<u8>(lp);
     out[1] = static_cast<u8>(lp >> 8);
     out[2] = static_cast<u8>((p.column & 0xFC) | ((lp >> 16) & 3));
@@ -186,7 +188,7 @@ void Code512(const u8* data, u32 addrXor, u8* out) {
 // bit 16 + 2m Cm0, bit 17 + 2m Cm1 (m = 0 to 2).
 u32 StreamParities(const u8* stream) {
     LineColumnParities p = SectorParities(stream, 256, 0);
-    return (LinePairs(p) & 0xFFFF) | (static_cast<u32>(p.column & 0xFC) << 14);
+    return LinePairs(p, 8) | (static_cast<u32>(p.column & 0xFC) << 14);
 }
 
 // Odd and even bits of a byte, packed into a nibble.
@@ -254,28 +256,46 @@ void EccGen_IMI6B(const u8* data, u8* out) {
 
 namespace {
 
-// ~Lk in bit 2(k-1), ~Hk in bit 2(k-1)+1 for k = 1 to 8, ~G0 to ~G5 in
-// bits 16-21, ~L0 and ~H0 in bits 22 and 23 (Lk the bytes whose address
-// bit k is 0, Hk those whose bit is 1).
-int PackTableCode(const LineColumnParities& p) {
-    const u32 pairs = LinePairs(p);
-    const u32 v = ((pairs >> 2) & 0xFFFF) | (static_cast<u32>((p.column >> 2) & 0x3F) << 16) | ((pairs & 3u) << 22);
-    return static_cast<int>(~v & 0xFFFFFF);
+// Sectors whose length is not whole words: zero bytes behind them change
+// no parity.
+LineColumnParities PaddedParities(const u8* data, u32 length) {
+    u8 padded[256] = {};
+    for (u32 k = 0; k < length && k < sizeof padded; ++k) padded[k] = data[k];
+    return SectorParities(padded, (length + 3) & ~3u, 0);
 }
+
+// CP0 to CP5 in bits 0-5.
+u32 ColumnBits(const LineColumnParities& p) { return (p.column >> 2) & 0x3Fu; }
 
 }  // namespace
 
-int make_ecc_512byte(const u8* data) { return PackTableCode(SectorParities(data, 512, 0)); }
+u32 make_ecc_512byte(const u8* data) {
+    LineColumnParities p = SectorParities(data, 512, 0);
+    u32 lp = LinePairs(p, 9);
+    u32 code = (lp >> 2) | (ColumnBits(p) << 16) | ((lp & 3u) << 22);
+    return ~code & 0xFFFFFFu;
+}
 
-int make_ecc_3byte(const u8* data) {
-    // A zero fourth byte adds to no parity.
-    const u8 word[4] = {data[0], data[1], data[2], 0};
-    LineColumnParities p = SectorParities(word, 4, 0);
-    const u32 h0 = p.lineOdd & 1u, h1 = (p.lineOdd >> 1) & 1u;
-    u32 v = (h1 ^ p.all) | (h1 << 1);
-    v |= static_cast<u32>((p.column >> 2) & 0x3F) << 2;
-    v |= ((h0 ^ p.all) << 8) | (h0 << 9);
-    return static_cast<int>(~v & 0x3FF);
+u32 make_ecc_3byte(const u8* data) {
+    LineColumnParities p = PaddedParities(data, 3);
+    u32 lp = LinePairs(p, 2);
+    u32 code = (lp >> 2) | (ColumnBits(p) << 2) | ((lp & 3u) << 8);
+    return ~code & 0x3FFu;
+}
+
+u32 tools_calculate_ecc(const u8* data, u32 length) {
+    if (length > 255) length = 255;
+    LineColumnParities p = PaddedParities(data, length);
+    return LinePairs(p, length <= 4 ? 2 : 7) | (ColumnBits(p) << 16);
+}
+
+u16 mphalnand_ECCCalculate(const u8* chunk) {
+    LineColumnParities p = SectorParities(chunk, 528, 0);
+    u32 a = 0;
+    for (u32 k = 0; k < 528; ++k) a ^= chunk[k];
+    auto par = [a](u32 mask) { return static_cast<u32>(Parity8(a & mask)); };
+    u32 code = par(0xE3) | (par(0x9A) << 1) | (par(0x57) << 2) | (par(0x2D) << 3);
+    return static_cast<u16>(code | (p.lineOdd << 4));
 }
 
 void ComputeECC_V1(const u8* page, u8* ecc, int offset) {
