@@ -5,6 +5,9 @@ set(NANDALG_BBM_SOURCES
   bbm/BadBlockMgr.cpp
   bbm/HammingEcc.cpp
   bbm/BCH.cpp
+  bbm/ReedSolomon.cpp
+  bbm/NfcEcc.cpp
+  bbm/Crc.cpp
   bbm/PlainSkipCopy.cpp
   bbm/SkipVariantHelpers.cpp
   bbm/partition/EfsPartitionScheme.cpp
