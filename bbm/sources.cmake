@@ -14,10 +14,14 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/PartitionModel.cpp
   bbm/image/IceraHeaderScheme.cpp
   bbm/reserved/NrRemapTable.cpp
+  bbm/reserved/RbaTable.cpp
+  bbm/reserved/PanBootArea.cpp
   # the scheme files, in registry order
   bbm/BBMgr_None.cpp
   bbm/BBMgr_Skip.cpp
+  bbm/reserved/BBMgr_FS.cpp
   bbm/BBMgr_Skip_BBMark.cpp
+  bbm/image/BBMgr_SamMS.cpp
   bbm/BBMgr_1000_Logical_Block_Skip.cpp
   bbm/BBMgr_2_1000_LogBlock_Skip.cpp
   bbm/BBMgr_Qualcomm.cpp
@@ -31,6 +35,7 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_MLC.cpp
   bbm/BBMgr_Skip_PRA.cpp
   bbm/reserved/BBMgr_Monahans.cpp
+  bbm/reserved/BBMgr_PAN_No_Map.cpp
   bbm/partition/BBMgr_NFC_ECC_Multiple_Partition.cpp
   bbm/BBMgr_Thales_Nav_Skip.cpp
   bbm/partition/BBMgr_Qualcomm6280EFS.cpp
@@ -43,22 +48,29 @@ set(NANDALG_BBM_SOURCES
   bbm/image/BBMgr_ICERA.cpp
   bbm/BBMgr_Skip_MLC3.cpp
   bbm/BBMgr_Skip_HCC_EFFS.cpp
+  bbm/reserved/BBMgr_Motorola_NAND.cpp
   bbm/BBMgr_EMP_SDKR2A.cpp
   bbm/BBMgr_Skip_Atmel_BBM_Largepage.cpp
   bbm/BBMgr_Skip_Monahans_ECC.cpp
   bbm/reserved/BBMgr_Monahans_AtmelECC.cpp
   bbm/BBMgr_Block0OnlyType.cpp
+  bbm/reserved/BBMgr_MTK_WSP.cpp
+  bbm/reserved/BBMgr_PAN_No_Map_Config.cpp
   bbm/reserved/BBMgr_BootRom.cpp
   bbm/reserved/BBMgr_Monahans_InternalECC.cpp
   bbm/reserved/BBMgr_Monahans_InternalECC_V2.cpp
   bbm/BBMgr_MTK6516.cpp
   bbm/image/BBMgr_ICERA_4bitECC.cpp
   bbm/BBMgr_Skip_With_ReedSolomonECC.cpp
+  bbm/reserved/BBMgr_HyundaiTelecom.cpp
   bbm/BBMgr_Skip_BBT.cpp
   bbm/reserved/BBMgr_Monahans_with_BCH_ECC.cpp
   bbm/BBMgr_Skip_BCH24EC.cpp
   bbm/BBMgr_Skip_with_Check_image_ECC.cpp
+  bbm/reserved/BBMgr_RBA_LGE25.cpp
   bbm/BBMgr_Skip_With_3_ByteECC.cpp
+  bbm/reserved/BBMgr_RBA_LGE14.cpp
+  bbm/reserved/BBMgr_RBA_LGE22.cpp
   bbm/BBMgr_SKIP_OMAP4FX7500.cpp
   bbm/partition/BBMgr_HarmanMPF_V3.cpp
 )

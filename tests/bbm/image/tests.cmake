@@ -11,3 +11,7 @@ nandalg_test(bbm_image_boot_e2e_tests
   engine/OperationFixture.cpp
   bbm/image/BootEndToEnd_test.cpp
 )
+# The Windows CE style block table.
+nandalg_scheme_test(bbm_image_wince_tests
+  bbm/image/SamMS_test.cpp
+)
