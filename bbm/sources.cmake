@@ -12,6 +12,8 @@ set(NANDALG_BBM_SOURCES
   bbm/SkipVariantHelpers.cpp
   bbm/partition/EfsPartitionScheme.cpp
   bbm/partition/PartitionModel.cpp
+  bbm/table/Bbt0Table.cpp
+  bbm/table/Bbt0PartitionScheme.cpp
   # the scheme files, in registry order
   bbm/BBMgr_None.cpp
   bbm/BBMgr_Skip.cpp
@@ -43,6 +45,7 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_Atmel_BBM_Largepage.cpp
   bbm/BBMgr_Skip_Monahans_ECC.cpp
   bbm/BBMgr_Block0OnlyType.cpp
+  bbm/table/BBMgr_GMPF_NFC_IMX35_BBT.cpp
   bbm/BBMgr_MTK6516.cpp
   bbm/BBMgr_Skip_With_ReedSolomonECC.cpp
   bbm/BBMgr_Skip_BBT.cpp
