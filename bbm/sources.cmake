@@ -50,7 +50,9 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_With_ReedSolomonECC.cpp
   bbm/BBMgr_Skip_BBT.cpp
   bbm/BBMgr_Skip_BCH24EC.cpp
+  bbm/table/BBMgr_MPF_MECC.cpp
   bbm/BBMgr_Skip_with_Check_image_ECC.cpp
+  bbm/table/BBMgr_GMPF_NFC_IMX25_BBT.cpp
   bbm/BBMgr_Skip_With_3_ByteECC.cpp
   bbm/BBMgr_SKIP_OMAP4FX7500.cpp
   bbm/partition/BBMgr_HarmanMPF_V3.cpp

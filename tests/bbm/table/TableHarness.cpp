@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "HammingEcc.h"
 #include "NfcEcc.h"
 
 namespace tabletest {
@@ -15,18 +16,43 @@ Bytes Swapped(Bytes page) {
     return page;
 }
 
-Bytes NfcReferencePage(const std::vector<u32>& bad, bool mirror, bool wide) {
-    static const u8 kMain[] = {0x42, 0x62, 0x74, 0x30, 0x01, 0xFF, 0xFF};
-    static const u8 kMirror[] = {0x31, 0x74, 0x62, 0x42, 0x01, 0xFF, 0xFF};
-    static const u8 kMainParity[] = {0xC8, 0x7C, 0xA1, 0xAC, 0xF5, 0xD9, 0x62, 0xB7, 0xEB};
-    static const u8 kMirrorParity[] = {0xC8, 0x2B, 0x8B, 0xC6, 0x30, 0x9A, 0xEB, 0x9B, 0x35};
+namespace {
+
+const u8 kMain[] = {0x42, 0x62, 0x74, 0x30, 0x01, 0xFF, 0xFF};
+const u8 kMirror[] = {0x31, 0x74, 0x62, 0x42, 0x01, 0xFF, 0xFF};
+const u8 kMainParity[] = {0xC8, 0x7C, 0xA1, 0xAC, 0xF5, 0xD9, 0x62, 0xB7, 0xEB};
+const u8 kMirrorParity[] = {0xC8, 0x2B, 0x8B, 0xC6, 0x30, 0x9A, 0xEB, 0x9B, 0x35};
+const u8 kErasedV1[] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// Signature and stored code, entries, the exchange, then each chunk's code.
+Bytes Page(const std::vector<u32>& bad, bool mirror, bool wide, bool oneGap, const u8* stored, u32 chunks,
+           bool hamming) {
     Bytes page(2112, 0xFF);
     std::copy(mirror ? kMirror : kMain, (mirror ? kMirror : kMain) + 7, page.begin() + 512);
-    std::copy(mirror ? kMirrorParity : kMainParity, (mirror ? kMirrorParity : kMainParity) + 9, page.begin() + 519);
-    for (u32 b : bad) ClearEntry(page, b / 4 + 16 * (b / 2048), b);
+    std::copy(stored, stored + 9, page.begin() + 519);
+    for (u32 b : bad) ClearEntry(page, oneGap ? b / 4 + (b > 2047 ? 16 : 0) : b / 4 + 16 * (b / 2048), b);
     if (wide) page = Swapped(page);
-    for (u32 c = 0; c < 4; ++c) NfcChunkParity(&page[528 * c], &page[528 * c + 519]);
+    for (u32 c = 0; c < chunks; ++c) {
+        if (hamming)
+            ComputeECC_V1(page.data(), &page[528 * c + 519], static_cast<int>(528 * c));
+        else
+            NfcChunkParity(&page[528 * c], &page[528 * c + 519]);
+    }
     return page;
+}
+
+}  // namespace
+
+Bytes NfcReferencePage(const std::vector<u32>& bad, bool mirror, bool wide) {
+    return Page(bad, mirror, wide, false, mirror ? kMirrorParity : kMainParity, 4, false);
+}
+
+Bytes MeccReferencePage(const std::vector<u32>& bad, bool mirror, bool wide) {
+    return Page(bad, mirror, wide, true, kErasedV1, 2, true);
+}
+
+Bytes Imx25ReferencePage(const std::vector<u32>& bad, bool mirror, bool wide, u32 devBlocks) {
+    return Page(bad, mirror, wide, true, mirror ? kMirrorParity : kMainParity, devBlocks / 4 > 512 ? 2 : 1, false);
 }
 
 Bytes TableHarness::TablePage(int s, u32 logical, u32 page, BadBlockMgr::DATA_MODE_E* mode) {

@@ -36,6 +36,12 @@ Bytes Swapped(Bytes page);
 // + 16 (b / 2048), bytes exchanged on a 16-bit bus (byte 518 then holds the
 // first stored parity byte), then each chunk's parity.
 Bytes NfcReferencePage(const std::vector<u32>& bad, bool mirror, bool wide);
+// The twins' pages of the same layout: entries at b / 4, plus 16 from
+// block 2048 on; 234: the four-byte Hamming code at 519 of chunks 0 and 1
+// (stored code FF FF FF FF); 252: the Reed-Solomon parity of chunk 0, and
+// of chunk 1 too for more than 2048 blocks.
+Bytes MeccReferencePage(const std::vector<u32>& bad, bool mirror, bool wide);
+Bytes Imx25ReferencePage(const std::vector<u32>& bad, bool mirror, bool wide, u32 devBlocks);
 
 class TableHarness : public partitiontest::PartitionHarness {
 protected:
