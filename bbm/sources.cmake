@@ -8,9 +8,14 @@ set(NANDALG_BBM_SOURCES
   bbm/PlainSkipCopy.cpp
   bbm/SkipVariantHelpers.cpp
   bbm/partition/EfsPartitionScheme.cpp
+  bbm/xsr/XsrPcbPages.cpp
+  bbm/xsr/XsrLayout.cpp
+  bbm/xsr/XsrThreeBlockScheme.cpp
   # the scheme files, in registry order
   bbm/BBMgr_None.cpp
   bbm/BBMgr_Skip.cpp
+  bbm/xsr/BBMgr_GBBM2.cpp
+  bbm/xsr/BBMgr_GBBM2_UPCB.cpp
   bbm/BBMgr_Skip_BBMark.cpp
   bbm/BBMgr_1000_Logical_Block_Skip.cpp
   bbm/BBMgr_2_1000_LogBlock_Skip.cpp
@@ -40,6 +45,7 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_BBT.cpp
   bbm/BBMgr_Skip_BCH24EC.cpp
   bbm/BBMgr_Skip_with_Check_image_ECC.cpp
+  bbm/xsr/BBMgr_Samsung_GBBM2_XSR.cpp
   bbm/BBMgr_Skip_With_3_ByteECC.cpp
   bbm/BBMgr_SKIP_OMAP4FX7500.cpp
 )
