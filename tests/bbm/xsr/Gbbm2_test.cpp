@@ -144,6 +144,7 @@ TEST_F(Gbbm2, BlocksBelowTheUbaAndTheUnlockedStartAtTheUba) {
         PutSpare512(t4, shape, 4, 32, 40, 8);
         EXPECT_EQ(Got(out, 0, user, 4), t3);
         EXPECT_EQ(Got(out, 0, user + 2, 4), t4);
+        Destroy();
     }
 }
 
@@ -195,6 +196,7 @@ TEST_F(Gbbm2, MapTableLimitOf127EntriesPerSocket) {
         EXPECT_EQ(out.readNotifyResult, refuse ? 1 : 0);
         if (refuse) {
             EXPECT_TRUE(out.placements.empty());
+            Destroy();
             continue;
         }
         // The 127 entries fill the locked map's sector to its last byte:
@@ -207,6 +209,7 @@ TEST_F(Gbbm2, MapTableLimitOf127EntriesPerSocket) {
         const Bytes blank(528, 0xFF);
         for (u32 k = 0; k < 3; ++k)
             for (u32 p : {0u, 4u}) EXPECT_EQ(Got(out, 2, U + k, p), blank) << k << " " << p;
+        Destroy();
     }
 }
 
