@@ -148,3 +148,58 @@ void EccGen_IMI6B(const u8* data, u8* out) {
     stream_split(data, a, b);
     yaffs_ECCCalculate(a, b, out);
 }
+
+namespace {
+
+// Sectors whose length is not whole words: zero bytes behind them change
+// no parity.
+LineColumnParities PaddedParities(const u8* data, u32 length) {
+    u8 padded[256] = {};
+    for (u32 k = 0; k < length && k < sizeof padded; ++k) padded[k] = data[k];
+    return SectorParities(padded, (length + 3) & ~3u, 0);
+}
+
+// Bit 2k the parity of the bytes with index bit k clear, bit 2k + 1 with it
+// set, for k below count.
+u32 LinePairs(const LineColumnParities& p, int count) {
+    u32 bits = 0;
+    for (int k = 0; k < count; ++k) {
+        u32 odd = (p.lineOdd >> k) & 1u;
+        bits |= ((odd ^ p.all) << (2 * k)) | (odd << (2 * k + 1));
+    }
+    return bits;
+}
+
+// CP0 to CP5 in bits 0-5.
+u32 ColumnBits(const LineColumnParities& p) { return (p.column >> 2) & 0x3Fu; }
+
+}  // namespace
+
+u32 make_ecc_512byte(const u8* data) {
+    LineColumnParities p = SectorParities(data, 512, 0);
+    u32 lp = LinePairs(p, 9);
+    u32 code = (lp >> 2) | (ColumnBits(p) << 16) | ((lp & 3u) << 22);
+    return ~code & 0xFFFFFFu;
+}
+
+u32 make_ecc_3byte(const u8* data) {
+    LineColumnParities p = PaddedParities(data, 3);
+    u32 lp = LinePairs(p, 2);
+    u32 code = (lp >> 2) | (ColumnBits(p) << 2) | ((lp & 3u) << 8);
+    return ~code & 0x3FFu;
+}
+
+u32 tools_calculate_ecc(const u8* data, u32 length) {
+    if (length > 255) length = 255;
+    LineColumnParities p = PaddedParities(data, length);
+    return LinePairs(p, length <= 4 ? 2 : 7) | (ColumnBits(p) << 16);
+}
+
+u16 mphalnand_ECCCalculate(const u8* chunk) {
+    LineColumnParities p = SectorParities(chunk, 528, 0);
+    u32 a = 0;
+    for (u32 k = 0; k < 528; ++k) a ^= chunk[k];
+    auto par = [a](u32 mask) { return static_cast<u32>(Parity8(a & mask)); };
+    u32 code = par(0xE3) | (par(0x9A) << 1) | (par(0x57) << 2) | (par(0x2D) << 3);
+    return static_cast<u16>(code | (p.lineOdd << 4));
+}

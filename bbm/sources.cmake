@@ -8,6 +8,7 @@ set(NANDALG_BBM_SOURCES
   bbm/PlainSkipCopy.cpp
   bbm/SkipVariantHelpers.cpp
   bbm/partition/EfsPartitionScheme.cpp
+  bbm/partition/PartitionModel.cpp
   bbm/xsr/XsrPcbPages.cpp
   bbm/xsr/XsrLayout.cpp
   bbm/xsr/XsrThreeBlockScheme.cpp
@@ -20,12 +21,16 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_1000_Logical_Block_Skip.cpp
   bbm/BBMgr_2_1000_LogBlock_Skip.cpp
   bbm/BBMgr_Qualcomm.cpp
+  bbm/partition/BBMgr_QualcommMPF.cpp
   bbm/partition/BBMgr_QualcommEFS.cpp
   bbm/BBMgr_Skip_Inventec.cpp
   bbm/BBMgr_Skip_DPS.cpp
   bbm/BBMgr_Skip_RGB.cpp
+  bbm/partition/BBMgr_GenericMPF.cpp
+  bbm/partition/BBMgr_X-Loader_Skip.cpp
   bbm/BBMgr_Skip_MLC.cpp
   bbm/BBMgr_Skip_PRA.cpp
+  bbm/partition/BBMgr_NFC_ECC_Multiple_Partition.cpp
   bbm/BBMgr_Thales_Nav_Skip.cpp
   bbm/partition/BBMgr_Qualcomm6280EFS.cpp
   bbm/BBMgr_Skip_MLC2.cpp
@@ -48,4 +53,5 @@ set(NANDALG_BBM_SOURCES
   bbm/xsr/BBMgr_Samsung_GBBM2_XSR.cpp
   bbm/BBMgr_Skip_With_3_ByteECC.cpp
   bbm/BBMgr_SKIP_OMAP4FX7500.cpp
+  bbm/partition/BBMgr_HarmanMPF_V3.cpp
 )
