@@ -5,10 +5,14 @@ set(NANDALG_BBM_SOURCES
   bbm/BadBlockMgr.cpp
   bbm/HammingEcc.cpp
   bbm/BCH.cpp
+  bbm/ReedSolomon.cpp
+  bbm/NfcEcc.cpp
+  bbm/Crc.cpp
   bbm/PlainSkipCopy.cpp
   bbm/SkipVariantHelpers.cpp
   bbm/partition/EfsPartitionScheme.cpp
   bbm/partition/PartitionModel.cpp
+  bbm/image/IceraHeaderScheme.cpp
   bbm/xsr/XsrPcbPages.cpp
   bbm/xsr/XsrLayout.cpp
   bbm/xsr/XsrThreeBlockScheme.cpp
@@ -39,6 +43,7 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_ReadBack.cpp
   bbm/BBMgr_Magellan_Nav_Skip.cpp
   bbm/BBMgr_QualcommSkipEFS.cpp
+  bbm/image/BBMgr_ICERA.cpp
   bbm/BBMgr_Skip_MLC3.cpp
   bbm/BBMgr_Skip_HCC_EFFS.cpp
   bbm/BBMgr_EMP_SDKR2A.cpp
@@ -46,6 +51,7 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_Monahans_ECC.cpp
   bbm/BBMgr_Block0OnlyType.cpp
   bbm/BBMgr_MTK6516.cpp
+  bbm/image/BBMgr_ICERA_4bitECC.cpp
   bbm/BBMgr_Skip_With_ReedSolomonECC.cpp
   bbm/BBMgr_Skip_BBT.cpp
   bbm/BBMgr_Skip_BCH24EC.cpp
