@@ -13,6 +13,7 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/EfsPartitionScheme.cpp
   bbm/partition/PartitionModel.cpp
   bbm/image/IceraHeaderScheme.cpp
+  bbm/reserved/NrRemapTable.cpp
   bbm/xsr/XsrPcbPages.cpp
   bbm/xsr/XsrLayout.cpp
   bbm/xsr/XsrThreeBlockScheme.cpp
@@ -34,6 +35,7 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/BBMgr_X-Loader_Skip.cpp
   bbm/BBMgr_Skip_MLC.cpp
   bbm/BBMgr_Skip_PRA.cpp
+  bbm/reserved/BBMgr_Monahans.cpp
   bbm/partition/BBMgr_NFC_ECC_Multiple_Partition.cpp
   bbm/BBMgr_Thales_Nav_Skip.cpp
   bbm/partition/BBMgr_Qualcomm6280EFS.cpp
@@ -49,11 +51,16 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_EMP_SDKR2A.cpp
   bbm/BBMgr_Skip_Atmel_BBM_Largepage.cpp
   bbm/BBMgr_Skip_Monahans_ECC.cpp
+  bbm/reserved/BBMgr_Monahans_AtmelECC.cpp
   bbm/BBMgr_Block0OnlyType.cpp
+  bbm/reserved/BBMgr_BootRom.cpp
+  bbm/reserved/BBMgr_Monahans_InternalECC.cpp
+  bbm/reserved/BBMgr_Monahans_InternalECC_V2.cpp
   bbm/BBMgr_MTK6516.cpp
   bbm/image/BBMgr_ICERA_4bitECC.cpp
   bbm/BBMgr_Skip_With_ReedSolomonECC.cpp
   bbm/BBMgr_Skip_BBT.cpp
+  bbm/reserved/BBMgr_Monahans_with_BCH_ECC.cpp
   bbm/BBMgr_Skip_BCH24EC.cpp
   bbm/BBMgr_Skip_with_Check_image_ECC.cpp
   bbm/xsr/BBMgr_Samsung_GBBM2_XSR.cpp
