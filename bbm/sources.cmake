@@ -13,6 +13,7 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/EfsPartitionScheme.cpp
   bbm/partition/PartitionModel.cpp
   bbm/image/IceraHeaderScheme.cpp
+  bbm/image/MxBootAreaScheme.cpp
   # the scheme files, in registry order
   bbm/BBMgr_None.cpp
   bbm/BBMgr_Skip.cpp
@@ -30,6 +31,7 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_MLC.cpp
   bbm/BBMgr_Skip_PRA.cpp
   bbm/partition/BBMgr_NFC_ECC_Multiple_Partition.cpp
+  bbm/image/BBMgr_Skip_MX31.cpp
   bbm/BBMgr_Thales_Nav_Skip.cpp
   bbm/partition/BBMgr_Qualcomm6280EFS.cpp
   bbm/BBMgr_Skip_MLC2.cpp
@@ -43,6 +45,7 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_HCC_EFFS.cpp
   bbm/BBMgr_EMP_SDKR2A.cpp
   bbm/BBMgr_Skip_Atmel_BBM_Largepage.cpp
+  bbm/image/BBMgr_Skip_MX51.cpp
   bbm/BBMgr_Skip_Monahans_ECC.cpp
   bbm/BBMgr_Block0OnlyType.cpp
   bbm/BBMgr_MTK6516.cpp
