@@ -13,6 +13,7 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/EfsPartitionScheme.cpp
   bbm/partition/PartitionModel.cpp
   bbm/image/IceraHeaderScheme.cpp
+  bbm/image/MxBootAreaScheme.cpp
   bbm/reserved/NrRemapTable.cpp
   bbm/xsr/XsrPcbPages.cpp
   bbm/xsr/XsrLayout.cpp
@@ -37,6 +38,7 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_PRA.cpp
   bbm/reserved/BBMgr_Monahans.cpp
   bbm/partition/BBMgr_NFC_ECC_Multiple_Partition.cpp
+  bbm/image/BBMgr_Skip_MX31.cpp
   bbm/BBMgr_Thales_Nav_Skip.cpp
   bbm/partition/BBMgr_Qualcomm6280EFS.cpp
   bbm/BBMgr_Skip_MLC2.cpp
@@ -50,6 +52,7 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_HCC_EFFS.cpp
   bbm/BBMgr_EMP_SDKR2A.cpp
   bbm/BBMgr_Skip_Atmel_BBM_Largepage.cpp
+  bbm/image/BBMgr_Skip_MX51.cpp
   bbm/BBMgr_Skip_Monahans_ECC.cpp
   bbm/reserved/BBMgr_Monahans_AtmelECC.cpp
   bbm/BBMgr_Block0OnlyType.cpp
