@@ -284,14 +284,13 @@ Case Decode(const u8* data, size_t size) {
                         (static_cast<size_t>(part) * (pageBytes / 4) + (part & 1)) % blockBytes;
     Reader features = r.Section();
     Reader image = r.Section();
-    job.image.assign(imageBytes, 0xFF);
     u8 fill = image.U8() % 4;
-    for (size_t k = 0; k < imageBytes; ++k) {
-        bool spare = k % pageBytes >= g.mainWords * g.dataWidth / 8;
-        if (fill == 2)
-            job.image[k] = 0;
-        else if (fill == 0 || (fill == 3 && !spare))
-            job.image[k] = static_cast<u8>((k * 131u + (k >> 8) * 7u + 1u) & 0xFF);
+    job.image.assign(imageBytes, fill == 2 ? 0x00 : 0xFF);
+    if (fill == 0 || fill == 3) {
+        const size_t mainBytes = g.mainWords * g.dataWidth / 8;
+        for (size_t k = 0; k < imageBytes; ++k)
+            if (fill == 0 || k % pageBytes < mainBytes)
+                job.image[k] = static_cast<u8>((k * 131u + (k >> 8) * 7u + 1u) & 0xFF);
     }
     ApplyPatches(job.image, pageBytes, ReadPatches(image));
     const u32 requestBlocks = static_cast<u32>((imageBytes + blockBytes - 1) / blockBytes);
@@ -447,6 +446,15 @@ std::vector<std::pair<u32, std::string>> RegisteredSchemes() {
         out.push_back({static_cast<u32>(reinterpret_cast<uintptr_t>(id)), name ? name : ""});
     }
     return out;
+}
+
+bool UsesAcceleratedFpga(const u8* data, size_t size) {
+    u8 kind = size > 3 ? data[3] & 3 : 0;
+    return kind == 1 || kind == 2;
+}
+
+void UseStandardFpga(u8* data, size_t size) {
+    if (UsesAcceleratedFpga(data, size)) data[3] = static_cast<u8>(data[3] & ~3u);
 }
 
 u32 SchemeOfInput(const u8* data, size_t size) {

@@ -76,6 +76,12 @@ std::vector<u8> DefaultInput(u32 schemeId);
 // The registry as it stands: every scheme's id and display name, in order.
 std::vector<std::pair<u32, std::string>> RegisteredSchemes();
 
+// Whether an input runs on an accelerated FPGA (state machine or
+// streaming), whose memory self-test makes a run a hundred times slower;
+// and the same input on the standard FPGA.
+bool UsesAcceleratedFpga(const u8* data, size_t size);
+void UseStandardFpga(u8* data, size_t size);
+
 // The scheme an input selects.
 u32 SchemeOfInput(const u8* data, size_t size);
 // The same input made to select this scheme.

@@ -4,6 +4,9 @@
 // NANDFUZZ_LIST=1 prints the registry ("id<TAB>name" lines) and exits;
 // NANDFUZZ_SEEDS=DIR writes DIR/seed-<id> (the scheme's default job) for
 // every registered scheme that has none, and exits.
+// Inputs run on the standard FPGA unless NANDFUZZ_ACCELERATED=1: a job on
+// the state-machine or streaming FPGA spends most of its time in the
+// engine's FPGA memory self-test.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +19,7 @@ namespace {
 bool g_forced = false;
 u32 g_scheme = 0;
 bool g_verbose = false;
+bool g_accelerated = false;
 }  // namespace
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
@@ -47,6 +51,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         g_scheme = static_cast<u32>(std::strtoul(s, nullptr, 0));
     }
     g_verbose = std::getenv("NANDFUZZ_VERBOSE") != nullptr;
+    g_accelerated = std::getenv("NANDFUZZ_ACCELERATED") != nullptr;
     return 0;
 }
 
@@ -59,11 +64,13 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
         }
         fuzzjob::SetSchemeOfInput(data, size, g_scheme);
     }
+    if (!g_accelerated) fuzzjob::UseStandardFpga(data, size);
     return size;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (g_forced && fuzzjob::SchemeOfInput(data, size) != g_scheme) return -1;  // another scheme's input
+    if (!g_accelerated && fuzzjob::UsesAcceleratedFpga(data, size)) return -1;
     fuzzjob::Verdict v = fuzzjob::RunInput(data, size);
     if (g_verbose) std::fprintf(stderr, "scheme %u: %s\n", v.schemeId, v.outcome.c_str());
     if (v.Found()) {

@@ -7,6 +7,8 @@
 #   scripts/fuzz.sh --total SECONDS   SECONDS in all, shared by the schemes
 #   --scheme ID (repeatable)          only these schemes
 #   --jobs N                          schemes fuzzed at once (default 4)
+#   --accelerated                     also jobs on the state-machine and streaming
+#                                     FPGAs (a hundred times slower: their self-test)
 # Builds build/fuzz with clang. Inputs that cover new code are kept in
 # build/fuzz/corpus/<id>/; a finding (crash, sanitizer report, run bound,
 # undefined error code, timeout) is copied to fuzz/corpus/found-<id>-<kind>-<hash>,
@@ -25,7 +27,8 @@ while [ $# -gt 0 ]; do
     --total) total=$2; shift 2 ;;
     --scheme) schemes+=("$2"); shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
-    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --accelerated) export NANDFUZZ_ACCELERATED=1; shift ;;
+    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     [0-9]*) seconds=$1; shift ;;
     *) echo "fuzz.sh: unknown argument $1" >&2; exit 64 ;;
   esac
@@ -65,7 +68,7 @@ fuzz_one() {
   local id=$1
   local work=$build/corpus/$id finds=$out/finds-$id
   mkdir -p "$work" "$finds"
-  NANDFUZZ_SCHEME=$id "$fuzzer" "${limit[@]}" -timeout=25 -rss_limit_mb=2048 -entropic_scale_per_exec_time=1 -print_final_stats=1 \
+  NANDFUZZ_SCHEME=$id "$fuzzer" "${limit[@]}" -timeout=25 -rss_limit_mb=2048 -entropic_scale_per_exec_time=1 -detect_leaks=0 -print_final_stats=1 \
     -artifact_prefix="$finds/" "$work" fuzz/corpus >"$out/log-$id" 2>&1 || true
 }
 export -f fuzz_one

@@ -17,7 +17,6 @@ HostError::HostError(u32 code, u16 line, const std::string& file, const std::str
       hasMessage(hasMessage) {}
 
 SimHost::SimHost(Fpga& fpga, JobConfig config) : m_fpga(fpga), m_config(std::move(config)) {
-    m_workspace.assign(m_config.workspaceBytes, 0);
     ApplySocketMask();
 }
 
@@ -215,6 +214,8 @@ int SimHost::SocketEnabledGet(u32 socket) {
 }
 
 u32 SimHost::WorkspaceGet(u8** buffer) {
+    // Made at the first call: most jobs never ask for it.
+    if (m_workspace.size() != m_config.workspaceBytes) m_workspace.assign(m_config.workspaceBytes, 0);
     *buffer = m_workspace.data();
     return static_cast<u32>(m_workspace.size());
 }
