@@ -5,9 +5,14 @@ set(NANDALG_BBM_SOURCES
   bbm/BadBlockMgr.cpp
   bbm/HammingEcc.cpp
   bbm/BCH.cpp
+  bbm/ReedSolomon.cpp
+  bbm/NfcEcc.cpp
+  bbm/Crc.cpp
   bbm/PlainSkipCopy.cpp
   bbm/SkipVariantHelpers.cpp
   bbm/partition/EfsPartitionScheme.cpp
+  bbm/partition/PartitionModel.cpp
+  bbm/image/IceraHeaderScheme.cpp
   # the scheme files, in registry order
   bbm/BBMgr_None.cpp
   bbm/BBMgr_Skip.cpp
@@ -15,12 +20,16 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_1000_Logical_Block_Skip.cpp
   bbm/BBMgr_2_1000_LogBlock_Skip.cpp
   bbm/BBMgr_Qualcomm.cpp
+  bbm/partition/BBMgr_QualcommMPF.cpp
   bbm/partition/BBMgr_QualcommEFS.cpp
   bbm/BBMgr_Skip_Inventec.cpp
   bbm/BBMgr_Skip_DPS.cpp
   bbm/BBMgr_Skip_RGB.cpp
+  bbm/partition/BBMgr_GenericMPF.cpp
+  bbm/partition/BBMgr_X-Loader_Skip.cpp
   bbm/BBMgr_Skip_MLC.cpp
   bbm/BBMgr_Skip_PRA.cpp
+  bbm/partition/BBMgr_NFC_ECC_Multiple_Partition.cpp
   bbm/BBMgr_Thales_Nav_Skip.cpp
   bbm/partition/BBMgr_Qualcomm6280EFS.cpp
   bbm/BBMgr_Skip_MLC2.cpp
@@ -29,6 +38,7 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_ReadBack.cpp
   bbm/BBMgr_Magellan_Nav_Skip.cpp
   bbm/BBMgr_QualcommSkipEFS.cpp
+  bbm/image/BBMgr_ICERA.cpp
   bbm/BBMgr_Skip_MLC3.cpp
   bbm/BBMgr_Skip_HCC_EFFS.cpp
   bbm/BBMgr_EMP_SDKR2A.cpp
@@ -36,10 +46,12 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_Monahans_ECC.cpp
   bbm/BBMgr_Block0OnlyType.cpp
   bbm/BBMgr_MTK6516.cpp
+  bbm/image/BBMgr_ICERA_4bitECC.cpp
   bbm/BBMgr_Skip_With_ReedSolomonECC.cpp
   bbm/BBMgr_Skip_BBT.cpp
   bbm/BBMgr_Skip_BCH24EC.cpp
   bbm/BBMgr_Skip_with_Check_image_ECC.cpp
   bbm/BBMgr_Skip_With_3_ByteECC.cpp
   bbm/BBMgr_SKIP_OMAP4FX7500.cpp
+  bbm/partition/BBMgr_HarmanMPF_V3.cpp
 )
