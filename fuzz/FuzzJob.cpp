@@ -567,7 +567,7 @@ std::vector<u8> DefaultInput(u32 schemeId) {
         if (none.count(f)) engine.insert(f);
     // Each run may read features the last one did not reach.
     std::vector<u8> features, in = PlainInput(schemeId, features);
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 16; ++round) {
         std::vector<u8> next;
         for (const std::string& f : RunInput(in.data(), in.size()).featuresAsked)
             next.push_back(engine.count(f) ? 0 : 2);  // slot kinds: absent, 1
