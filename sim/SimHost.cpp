@@ -26,9 +26,16 @@ SimHost::~SimHost() {
 
 void SimHost::ApplySocketMask() {
     u16 mask = 0;
+    int readDut = -1;
     for (u32 s = 1; s <= 4; ++s)
-        if (SocketEnabledGet(s)) mask = static_cast<u16>(mask | (1u << IndexOfUserSocket(s)));
+        if (SocketEnabledGet(s)) {
+            mask = static_cast<u16>(mask | (1u << IndexOfUserSocket(s)));
+            if (readDut < 0) readDut = IndexOfUserSocket(s);
+        }
     m_fpga.SetActiveDutMask(mask);
+    // The host reads back from a socket in the job: the first enabled one
+    // (register 6 bits 8-9); left alone, a read would take a socket left out.
+    if (readDut >= 0) m_fpga.SetReg(6, (m_fpga.Reg32(6) & ~0x300u) | (static_cast<u32>(readDut) << 8));
 }
 
 void SimHost::CountCall() {

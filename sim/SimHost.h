@@ -111,7 +111,7 @@ public:
     size_t CallCount(const std::string& name) const;
     std::vector<u64> LastCallArgs(const std::string& name) const;
 
-    // Applies the job's socket enables to register 6.
+    // Applies the job's socket enables and read socket to register 6.
     void ApplySocketMask();
 
     int Supply1Set(u16 setting, u32 last) override;

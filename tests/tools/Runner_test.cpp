@@ -275,6 +275,7 @@ TEST_F(Nandjob, SocketStartsFromADump) {
         << err.str() << out.str();
     EXPECT_EQ(RunJobText(job("same.bin", "\"power_up\", \"read\", \"power_down\"")), nandjob::kExitPass)
         << err.str() << out.str();
+    EXPECT_TRUE(ReadFile(dir / "out" / "read.bin") == image);  // from socket 1, the only one in the job
     EXPECT_TRUE(ReadFile(dir / "out" / "socket1.bin") == same);
     EXPECT_EQ(ReadFile(dir / "out" / "socket2.bin"), "");  // no dump: erased
 
