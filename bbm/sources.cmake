@@ -12,14 +12,22 @@ set(NANDALG_BBM_SOURCES
   bbm/SkipVariantHelpers.cpp
   bbm/partition/EfsPartitionScheme.cpp
   bbm/partition/PartitionModel.cpp
+  bbm/table/Bbt0Table.cpp
+  bbm/table/Bbt0PartitionScheme.cpp
   bbm/image/IceraHeaderScheme.cpp
+  bbm/image/MxBootAreaScheme.cpp
   bbm/reserved/NrRemapTable.cpp
   bbm/reserved/RbaTable.cpp
   bbm/reserved/PanBootArea.cpp
+  bbm/xsr/XsrPcbPages.cpp
+  bbm/xsr/XsrLayout.cpp
+  bbm/xsr/XsrThreeBlockScheme.cpp
   # the scheme files, in registry order
   bbm/BBMgr_None.cpp
   bbm/BBMgr_Skip.cpp
   bbm/reserved/BBMgr_FS.cpp
+  bbm/xsr/BBMgr_GBBM2.cpp
+  bbm/xsr/BBMgr_GBBM2_UPCB.cpp
   bbm/BBMgr_Skip_BBMark.cpp
   bbm/image/BBMgr_SamMS.cpp
   bbm/BBMgr_1000_Logical_Block_Skip.cpp
@@ -37,6 +45,7 @@ set(NANDALG_BBM_SOURCES
   bbm/reserved/BBMgr_Monahans.cpp
   bbm/reserved/BBMgr_PAN_No_Map.cpp
   bbm/partition/BBMgr_NFC_ECC_Multiple_Partition.cpp
+  bbm/image/BBMgr_Skip_MX31.cpp
   bbm/BBMgr_Thales_Nav_Skip.cpp
   bbm/partition/BBMgr_Qualcomm6280EFS.cpp
   bbm/BBMgr_Skip_MLC2.cpp
@@ -51,11 +60,13 @@ set(NANDALG_BBM_SOURCES
   bbm/reserved/BBMgr_Motorola_NAND.cpp
   bbm/BBMgr_EMP_SDKR2A.cpp
   bbm/BBMgr_Skip_Atmel_BBM_Largepage.cpp
+  bbm/image/BBMgr_Skip_MX51.cpp
   bbm/BBMgr_Skip_Monahans_ECC.cpp
   bbm/reserved/BBMgr_Monahans_AtmelECC.cpp
   bbm/BBMgr_Block0OnlyType.cpp
   bbm/reserved/BBMgr_MTK_WSP.cpp
   bbm/reserved/BBMgr_PAN_No_Map_Config.cpp
+  bbm/table/BBMgr_GMPF_NFC_IMX35_BBT.cpp
   bbm/reserved/BBMgr_BootRom.cpp
   bbm/reserved/BBMgr_Monahans_InternalECC.cpp
   bbm/reserved/BBMgr_Monahans_InternalECC_V2.cpp
@@ -66,7 +77,10 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_BBT.cpp
   bbm/reserved/BBMgr_Monahans_with_BCH_ECC.cpp
   bbm/BBMgr_Skip_BCH24EC.cpp
+  bbm/table/BBMgr_MPF_MECC.cpp
   bbm/BBMgr_Skip_with_Check_image_ECC.cpp
+  bbm/table/BBMgr_GMPF_NFC_IMX25_BBT.cpp
+  bbm/xsr/BBMgr_Samsung_GBBM2_XSR.cpp
   bbm/reserved/BBMgr_RBA_LGE25.cpp
   bbm/BBMgr_Skip_With_3_ByteECC.cpp
   bbm/reserved/BBMgr_RBA_LGE14.cpp
