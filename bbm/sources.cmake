@@ -18,6 +18,7 @@ set(NANDALG_BBM_SOURCES
   bbm/xsr/XsrPcbPages.cpp
   bbm/xsr/XsrLayout.cpp
   bbm/xsr/XsrThreeBlockScheme.cpp
+  bbm/gbbm22/Gbbm22SixBlockScheme.cpp
   # the scheme files, in registry order
   bbm/BBMgr_None.cpp
   bbm/BBMgr_Skip.cpp
@@ -35,8 +36,10 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/BBMgr_GenericMPF.cpp
   bbm/partition/BBMgr_X-Loader_Skip.cpp
   bbm/BBMgr_Skip_MLC.cpp
+  bbm/gbbm22/BBMgr_GBBM22_SMDImageFormat.cpp
   bbm/BBMgr_Skip_PRA.cpp
   bbm/reserved/BBMgr_Monahans.cpp
+  bbm/gbbm22/BBMgr_GBBM22_AMAX.cpp
   bbm/partition/BBMgr_NFC_ECC_Multiple_Partition.cpp
   bbm/image/BBMgr_Skip_MX31.cpp
   bbm/BBMgr_Thales_Nav_Skip.cpp
