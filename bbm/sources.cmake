@@ -52,6 +52,7 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_QualcommSkipEFS.cpp
   bbm/image/BBMgr_ICERA.cpp
   bbm/BBMgr_Skip_MLC3.cpp
+  bbm/xsr/BBMgr_GBBM2_PIA_RFS121.cpp
   bbm/BBMgr_Skip_HCC_EFFS.cpp
   bbm/BBMgr_EMP_SDKR2A.cpp
   bbm/BBMgr_Skip_Atmel_BBM_Largepage.cpp
@@ -59,6 +60,7 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_Monahans_ECC.cpp
   bbm/reserved/BBMgr_Monahans_AtmelECC.cpp
   bbm/BBMgr_Block0OnlyType.cpp
+  bbm/xsr/BBMgr_ADI_XSR.cpp
   bbm/reserved/BBMgr_BootRom.cpp
   bbm/reserved/BBMgr_Monahans_InternalECC.cpp
   bbm/reserved/BBMgr_Monahans_InternalECC_V2.cpp
