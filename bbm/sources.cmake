@@ -12,6 +12,8 @@ set(NANDALG_BBM_SOURCES
   bbm/SkipVariantHelpers.cpp
   bbm/partition/EfsPartitionScheme.cpp
   bbm/partition/PartitionModel.cpp
+  bbm/table/Bbt0Table.cpp
+  bbm/table/Bbt0PartitionScheme.cpp
   bbm/image/IceraHeaderScheme.cpp
   bbm/image/MxBootAreaScheme.cpp
   bbm/reserved/NrRemapTable.cpp
@@ -61,6 +63,7 @@ set(NANDALG_BBM_SOURCES
   bbm/reserved/BBMgr_Monahans_AtmelECC.cpp
   bbm/BBMgr_Block0OnlyType.cpp
   bbm/xsr/BBMgr_ADI_XSR.cpp
+  bbm/table/BBMgr_GMPF_NFC_IMX35_BBT.cpp
   bbm/reserved/BBMgr_BootRom.cpp
   bbm/reserved/BBMgr_Monahans_InternalECC.cpp
   bbm/reserved/BBMgr_Monahans_InternalECC_V2.cpp
@@ -70,7 +73,9 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_BBT.cpp
   bbm/reserved/BBMgr_Monahans_with_BCH_ECC.cpp
   bbm/BBMgr_Skip_BCH24EC.cpp
+  bbm/table/BBMgr_MPF_MECC.cpp
   bbm/BBMgr_Skip_with_Check_image_ECC.cpp
+  bbm/table/BBMgr_GMPF_NFC_IMX25_BBT.cpp
   bbm/xsr/BBMgr_Samsung_GBBM2_XSR.cpp
   bbm/BBMgr_Skip_With_3_ByteECC.cpp
   bbm/BBMgr_SKIP_OMAP4FX7500.cpp
