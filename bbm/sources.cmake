@@ -25,6 +25,7 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/BBMgr_X-Loader_Skip.cpp
   bbm/BBMgr_Skip_MLC.cpp
   bbm/BBMgr_Skip_PRA.cpp
+  bbm/partition/BBMgr_Marvell.cpp
   bbm/partition/BBMgr_NFC_ECC_Multiple_Partition.cpp
   bbm/BBMgr_Thales_Nav_Skip.cpp
   bbm/partition/BBMgr_Qualcomm6280EFS.cpp
@@ -34,18 +35,25 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_ReadBack.cpp
   bbm/BBMgr_Magellan_Nav_Skip.cpp
   bbm/BBMgr_QualcommSkipEFS.cpp
+  bbm/partition/BBMgr_InfinionMPF.cpp
+  bbm/partition/BBMgr_SkipMPF_MLC.cpp
   bbm/BBMgr_Skip_MLC3.cpp
   bbm/BBMgr_Skip_HCC_EFFS.cpp
   bbm/BBMgr_EMP_SDKR2A.cpp
   bbm/BBMgr_Skip_Atmel_BBM_Largepage.cpp
+  bbm/partition/BBMgr_HarmanMPF.cpp
   bbm/BBMgr_Skip_Monahans_ECC.cpp
   bbm/BBMgr_Block0OnlyType.cpp
+  bbm/partition/BBMgr_Skip_MPF_OMAP.cpp
+  bbm/partition/BBMgr_QMPBRCMECC.cpp
   bbm/BBMgr_MTK6516.cpp
   bbm/BBMgr_Skip_With_ReedSolomonECC.cpp
   bbm/BBMgr_Skip_BBT.cpp
   bbm/BBMgr_Skip_BCH24EC.cpp
   bbm/BBMgr_Skip_with_Check_image_ECC.cpp
   bbm/BBMgr_Skip_With_3_ByteECC.cpp
+  bbm/partition/BBMgr_MarvellMPF.cpp
   bbm/BBMgr_SKIP_OMAP4FX7500.cpp
   bbm/partition/BBMgr_HarmanMPF_V3.cpp
+  bbm/partition/BBMgr_HumaxHDRMPF.cpp
 )

@@ -201,6 +201,8 @@ public:
 class OneRule : public PartitionRules {
 public:
     explicit OneRule(const PartitionRule& rule) : m_rule(rule) {}
+    // The skip walk with the unsigned count check and its line.
+    explicit OneRule(const char* message) { m_rule.message = message; }
     PartitionRule For(u32) const override { return m_rule; }
 
 private:
