@@ -41,6 +41,7 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_HCC_EFFS.cpp
   bbm/BBMgr_EMP_SDKR2A.cpp
   bbm/BBMgr_Skip_Atmel_BBM_Largepage.cpp
+  bbm/partition/BBMgr_BH200_Broadcom.cpp
   bbm/partition/BBMgr_HarmanMPF.cpp
   bbm/BBMgr_Skip_Monahans_ECC.cpp
   bbm/BBMgr_Block0OnlyType.cpp

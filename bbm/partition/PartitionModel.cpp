@@ -132,6 +132,7 @@ void WalkPartition(u32* map, u32 mapBlocks, const BadBlockList& list, const Walk
             static_cast<s32>(block) > static_cast<s32>(span.end))
             block = PART_NO_BLOCK;
         if (block == PART_NO_BLOCK && observer) observer->Unmapped(socket, partition, static_cast<u32>(k));
+        if (block != PART_NO_BLOCK && policy.converter) block = policy.converter->Physical(block);
         map[k] = block;
     };
 
@@ -348,7 +349,7 @@ int PartitionModel::MapSocket(int socket, const BadBlockList& list, u32* map, u3
         if (first >= m_devBlocks) continue;
         const u64 last = std::min<u64>(static_cast<u64>(end) + rule.logicalOffset, m_devBlocks - 1ull);
         WalkSpan span{static_cast<u32>(first), static_cast<u32>(last), start - rule.candidateOffset, start, end};
-        WalkPartition(map, m_devBlocks, list, span, rule.walk, socket, j);
+        WalkPartition(map, m_devBlocks, rule.walkList ? *rule.walkList : list, span, rule.walk, socket, j);
     }
     return refused;
 }

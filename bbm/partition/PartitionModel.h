@@ -146,6 +146,13 @@ public:
     virtual ~WalkObserver() = default;
 };
 
+// Turns the walk's block numbers into the physical blocks the map holds.
+class BlockConverter {
+public:
+    virtual u32 Physical(u32 block) const = 0;
+    virtual ~BlockConverter() = default;
+};
+
 struct WalkPolicy {
     PartitionWalk walk = PartitionWalk::Skip;
     PastEnd pastEnd = PastEnd::Overrun;
@@ -156,6 +163,9 @@ struct WalkPolicy {
     u32 pairFirst = 0;
     u32 pairLast = 0;
     WalkObserver* observer = nullptr;
+    // The walk runs in other block numbers (86's remapped ones); each
+    // placed block is converted as it is stored.
+    const BlockConverter* converter = nullptr;
 };
 
 // The blocks of one walk: logical blocks first .. last, the first physical
@@ -191,6 +201,8 @@ struct PartitionRule {
     // logicalOffset (below the device) from candidate Start - candidateOffset.
     u32 logicalOffset = 0;
     u32 candidateOffset = 0;
+    // The walk's list when it is not the counted one.
+    const BadBlockList* walkList = nullptr;
 };
 
 class PartitionRules {

@@ -22,4 +22,5 @@ nandalg_test(bbm_partition_core_e2e_tests
 nandalg_scheme_test(bbm_partition_gap_tests
   PartitionHarness.cpp
   bbm/partition/GapCopies_test.cpp
+  bbm/partition/Remapped_test.cpp
 )
