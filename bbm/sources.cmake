@@ -46,6 +46,8 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_Monahans_ECC.cpp
   bbm/BBMgr_Block0OnlyType.cpp
   bbm/partition/BBMgr_Skip_MPF_OMAP.cpp
+  bbm/partition/BBMgr_QMPwithSpecialBBM.cpp
+  bbm/partition/BBMgr_HarmanMPF_V2.cpp
   bbm/partition/BBMgr_QMPBRCMECC.cpp
   bbm/BBMgr_MTK6516.cpp
   bbm/BBMgr_Skip_With_ReedSolomonECC.cpp

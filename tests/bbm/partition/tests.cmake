@@ -23,4 +23,5 @@ nandalg_scheme_test(bbm_partition_gap_tests
   PartitionHarness.cpp
   bbm/partition/GapCopies_test.cpp
   bbm/partition/Remapped_test.cpp
+  bbm/partition/PageRules_test.cpp
 )
