@@ -59,4 +59,5 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_SKIP_OMAP4FX7500.cpp
   bbm/partition/BBMgr_HarmanMPF_V3.cpp
   bbm/partition/BBMgr_HumaxHDRMPF.cpp
+  bbm/partition/BBMgr_Visteon.cpp
 )

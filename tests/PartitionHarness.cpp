@@ -209,6 +209,18 @@ Strings PartitionHarness::EnabledRuns() const {
     return out;
 }
 
+u8 PartitionHarness::SocketsWithData(u32 block, u32 page, BadBlockMgr::DATA_MODE_E* mode) {
+    ImagePageInfo info = Request();
+    BadBlockMgr::DATA_MODE_E m = BadBlockMgr::DATA_MODE_COMMON;
+    u8* data[4] = {};
+    m_scheme->PageDataGet(block, page, m, data, info);
+    if (mode) *mode = m;
+    u8 bits = 0;
+    for (int s = 0; s < 4; ++s)
+        if (data[s]) bits = static_cast<u8>(bits | (1u << s));
+    return bits;
+}
+
 std::vector<u16> PartitionHarness::MarkTable(u32 n) const {
     u16* t = m_scheme->GetSpecialBBmark();
     if (!t) return {};

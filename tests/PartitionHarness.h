@@ -100,6 +100,9 @@ protected:
     Strings EnableLog() const;
     // Blocks the host now enables for programming, as runs "a..b".
     Strings EnabledRuns() const;
+    // The sockets (bits by index) the scheme hands data for one program
+    // page, and the mode it answers.
+    u8 SocketsWithData(u32 block, u32 page, BadBlockMgr::DATA_MODE_E* mode = nullptr);
     // The first n entries of the scheme's mark table; empty without one.
     std::vector<u16> MarkTable(u32 n) const;
     // The line of a socket index with too few good blocks in a partition.

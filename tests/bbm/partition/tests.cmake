@@ -24,4 +24,5 @@ nandalg_scheme_test(bbm_partition_gap_tests
   bbm/partition/GapCopies_test.cpp
   bbm/partition/Remapped_test.cpp
   bbm/partition/PageRules_test.cpp
+  bbm/partition/Visteon_test.cpp
 )
