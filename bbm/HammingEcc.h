@@ -48,3 +48,8 @@ u32 tools_calculate_ecc(const u8* data, u32 length);
 // A 14-bit code of a 528-byte chunk: four parities of the XOR of all bytes
 // in bits 0-3, the XOR of the indexes of the bytes of odd parity above.
 u16 mphalnand_ECCCalculate(const u8* chunk);
+// Four bytes of 512 at page + offset: the odd word (odd halves of the
+// column groups, then the line parities of the bytes whose address bit is
+// 1) in ecc[0..1] and the even word in ecc[2..3], high byte first, each
+// complemented; 512 bytes of 0xFF give FF FF FF FF.
+void ComputeECC_V1(const u8* page, u8* ecc, int offset);

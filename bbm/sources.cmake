@@ -5,10 +5,14 @@ set(NANDALG_BBM_SOURCES
   bbm/BadBlockMgr.cpp
   bbm/HammingEcc.cpp
   bbm/BCH.cpp
+  bbm/ReedSolomon.cpp
+  bbm/NfcEcc.cpp
+  bbm/Crc.cpp
   bbm/PlainSkipCopy.cpp
   bbm/SkipVariantHelpers.cpp
   bbm/partition/EfsPartitionScheme.cpp
   bbm/partition/PartitionModel.cpp
+  bbm/image/IceraHeaderScheme.cpp
   # the scheme files, in registry order
   bbm/BBMgr_None.cpp
   bbm/BBMgr_Skip.cpp
@@ -35,6 +39,7 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_ReadBack.cpp
   bbm/BBMgr_Magellan_Nav_Skip.cpp
   bbm/BBMgr_QualcommSkipEFS.cpp
+  bbm/image/BBMgr_ICERA.cpp
   bbm/partition/BBMgr_InfinionMPF.cpp
   bbm/partition/BBMgr_SkipMPF_MLC.cpp
   bbm/BBMgr_Skip_MLC3.cpp
@@ -50,6 +55,7 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/BBMgr_HarmanMPF_V2.cpp
   bbm/partition/BBMgr_QMPBRCMECC.cpp
   bbm/BBMgr_MTK6516.cpp
+  bbm/image/BBMgr_ICERA_4bitECC.cpp
   bbm/BBMgr_Skip_With_ReedSolomonECC.cpp
   bbm/BBMgr_Skip_BBT.cpp
   bbm/BBMgr_Skip_BCH24EC.cpp

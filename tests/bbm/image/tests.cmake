@@ -2,4 +2,12 @@
 # Voicemate2.
 nandalg_scheme_test(bbm_image_boot_tests
   bbm/image/BootCodes_test.cpp
+  bbm/image/Icera_test.cpp
+  bbm/image/Icera_test.cpp
+)
+# The same schemes end to end through the engine on the stand-in programmer.
+nandalg_test(bbm_image_boot_e2e_tests
+  engine/EngineFixture.cpp
+  engine/OperationFixture.cpp
+  bbm/image/BootEndToEnd_test.cpp
 )
