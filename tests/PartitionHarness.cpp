@@ -209,11 +209,17 @@ Strings PartitionHarness::EnabledRuns() const {
     return out;
 }
 
-u8 PartitionHarness::SocketsWithData(u32 block, u32 page, BadBlockMgr::DATA_MODE_E* mode) {
+std::array<u8*, 4> PartitionHarness::ProgramPages(u32 block, u32 page, BadBlockMgr::DATA_MODE_E& mode) {
     ImagePageInfo info = Request();
-    BadBlockMgr::DATA_MODE_E m = BadBlockMgr::DATA_MODE_COMMON;
-    u8* data[4] = {};
-    m_scheme->PageDataGet(block, page, m, data, info);
+    std::array<u8*, 4> data{};
+    mode = BadBlockMgr::DATA_MODE_COMMON;
+    m_scheme->PageDataGet(block, page, mode, data.data(), info);
+    return data;
+}
+
+u8 PartitionHarness::SocketsWithData(u32 block, u32 page, BadBlockMgr::DATA_MODE_E* mode) {
+    BadBlockMgr::DATA_MODE_E m;
+    const std::array<u8*, 4> data = ProgramPages(block, page, m);
     if (mode) *mode = m;
     u8 bits = 0;
     for (int s = 0; s < 4; ++s)

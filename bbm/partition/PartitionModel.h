@@ -255,6 +255,11 @@ public:
     // failure report of this socket.
     int MapSocket(int socket, const BadBlockList& list, u32* map, u32* badCounts, const PartitionRules& rules,
                   bool identity = false) const;
+    // One used partition of MapSocket by its rule, over the map as it is;
+    // refused gets 1 when the host refused its report. False when an
+    // assertion stopped the map.
+    bool MapPartition(int socket, const BadBlockList& list, u32* map, u32* badCount, u32 j, const PartitionRule& rule,
+                      int& refused) const;
 
 private:
     void Raise(u16 line, const char* msg) const;
