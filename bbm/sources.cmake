@@ -57,9 +57,12 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_MTK6516.cpp
   bbm/image/BBMgr_ICERA_4bitECC.cpp
   bbm/BBMgr_Skip_With_ReedSolomonECC.cpp
+  bbm/partition/BBMgr_MBBS_MPF.cpp
   bbm/BBMgr_Skip_BBT.cpp
   bbm/BBMgr_Skip_BCH24EC.cpp
   bbm/BBMgr_Skip_with_Check_image_ECC.cpp
+  bbm/partition/BBMgr_Skip_ECC_BL.cpp
+  bbm/partition/BBMgr_Skip_Avaya.cpp
   bbm/BBMgr_Skip_With_3_ByteECC.cpp
   bbm/partition/BBMgr_MarvellMPF.cpp
   bbm/BBMgr_SKIP_OMAP4FX7500.cpp

@@ -25,4 +25,7 @@ nandalg_scheme_test(bbm_partition_gap_tests
   bbm/partition/Remapped_test.cpp
   bbm/partition/PageRules_test.cpp
   bbm/partition/Visteon_test.cpp
+  bbm/partition/BootPageTable_test.cpp
+  bbm/partition/ThreeRules_test.cpp
+  bbm/partition/HeaderPage_test.cpp
 )
