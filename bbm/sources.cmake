@@ -13,9 +13,16 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/EfsPartitionScheme.cpp
   bbm/partition/PartitionModel.cpp
   bbm/image/IceraHeaderScheme.cpp
+  bbm/image/MxBootAreaScheme.cpp
+  bbm/reserved/NrRemapTable.cpp
+  bbm/xsr/XsrPcbPages.cpp
+  bbm/xsr/XsrLayout.cpp
+  bbm/xsr/XsrThreeBlockScheme.cpp
   # the scheme files, in registry order
   bbm/BBMgr_None.cpp
   bbm/BBMgr_Skip.cpp
+  bbm/xsr/BBMgr_GBBM2.cpp
+  bbm/xsr/BBMgr_GBBM2_UPCB.cpp
   bbm/BBMgr_Skip_BBMark.cpp
   bbm/BBMgr_1000_Logical_Block_Skip.cpp
   bbm/BBMgr_2_1000_LogBlock_Skip.cpp
@@ -29,8 +36,10 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/BBMgr_X-Loader_Skip.cpp
   bbm/BBMgr_Skip_MLC.cpp
   bbm/BBMgr_Skip_PRA.cpp
+  bbm/reserved/BBMgr_Monahans.cpp
   bbm/partition/BBMgr_Marvell.cpp
   bbm/partition/BBMgr_NFC_ECC_Multiple_Partition.cpp
+  bbm/image/BBMgr_Skip_MX31.cpp
   bbm/BBMgr_Thales_Nav_Skip.cpp
   bbm/partition/BBMgr_Qualcomm6280EFS.cpp
   bbm/BBMgr_Skip_MLC2.cpp
@@ -47,21 +56,28 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_EMP_SDKR2A.cpp
   bbm/BBMgr_Skip_Atmel_BBM_Largepage.cpp
   bbm/partition/BBMgr_BH200_Broadcom.cpp
+  bbm/image/BBMgr_Skip_MX51.cpp
   bbm/partition/BBMgr_HarmanMPF.cpp
   bbm/BBMgr_Skip_Monahans_ECC.cpp
+  bbm/reserved/BBMgr_Monahans_AtmelECC.cpp
   bbm/BBMgr_Block0OnlyType.cpp
   bbm/partition/BBMgr_Skip_MPF_OMAP.cpp
   bbm/partition/BBMgr_QMPwithSpecialBBM.cpp
   bbm/partition/BBMgr_HarmanMPF_V2.cpp
+  bbm/reserved/BBMgr_BootRom.cpp
+  bbm/reserved/BBMgr_Monahans_InternalECC.cpp
+  bbm/reserved/BBMgr_Monahans_InternalECC_V2.cpp
   bbm/partition/BBMgr_QMPBRCMECC.cpp
   bbm/BBMgr_MTK6516.cpp
   bbm/image/BBMgr_ICERA_4bitECC.cpp
   bbm/BBMgr_Skip_With_ReedSolomonECC.cpp
   bbm/partition/BBMgr_MBBS_MPF.cpp
   bbm/BBMgr_Skip_BBT.cpp
+  bbm/reserved/BBMgr_Monahans_with_BCH_ECC.cpp
   bbm/BBMgr_Skip_BCH24EC.cpp
   bbm/BBMgr_Skip_with_Check_image_ECC.cpp
   bbm/partition/BBMgr_Skip_ECC_BL.cpp
+  bbm/xsr/BBMgr_Samsung_GBBM2_XSR.cpp
   bbm/partition/BBMgr_Skip_Avaya.cpp
   bbm/BBMgr_Skip_With_3_ByteECC.cpp
   bbm/partition/BBMgr_MarvellMPF.cpp
