@@ -14,13 +14,16 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/PartitionModel.cpp
   bbm/image/IceraHeaderScheme.cpp
   bbm/image/MxBootAreaScheme.cpp
+  bbm/image/Voicemate2Layout.cpp
   bbm/reserved/NrRemapTable.cpp
   # the scheme files, in registry order
   bbm/BBMgr_None.cpp
   bbm/BBMgr_Skip.cpp
+  bbm/image/BBMgr_Voicemate2.cpp
   bbm/BBMgr_Skip_BBMark.cpp
   bbm/BBMgr_1000_Logical_Block_Skip.cpp
   bbm/BBMgr_2_1000_LogBlock_Skip.cpp
+  bbm/image/BBMgr_Voicemate2_1_27.cpp
   bbm/BBMgr_Qualcomm.cpp
   bbm/partition/BBMgr_QualcommMPF.cpp
   bbm/partition/BBMgr_QualcommEFS.cpp
