@@ -8,6 +8,11 @@ set(NANDALG_BBM_SOURCES
   bbm/PlainSkipCopy.cpp
   bbm/SkipVariantHelpers.cpp
   bbm/partition/EfsPartitionScheme.cpp
+  bbm/image/MtkSpareArea.cpp
+  bbm/image/MtkPlacement.cpp
+  bbm/image/MtkPages.cpp
+  bbm/image/MtkWctScheme.cpp
+  bbm/image/MtkFileTransScheme.cpp
   # the scheme files, in registry order
   bbm/BBMgr_None.cpp
   bbm/BBMgr_Skip.cpp
@@ -21,6 +26,7 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_RGB.cpp
   bbm/BBMgr_Skip_MLC.cpp
   bbm/BBMgr_Skip_PRA.cpp
+  bbm/image/BBMgr_MTK.cpp
   bbm/BBMgr_Thales_Nav_Skip.cpp
   bbm/partition/BBMgr_Qualcomm6280EFS.cpp
   bbm/BBMgr_Skip_MLC2.cpp
@@ -30,11 +36,14 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Magellan_Nav_Skip.cpp
   bbm/BBMgr_QualcommSkipEFS.cpp
   bbm/BBMgr_Skip_MLC3.cpp
+  bbm/image/BBMgr_MTK_FDM45.cpp
   bbm/BBMgr_Skip_HCC_EFFS.cpp
   bbm/BBMgr_EMP_SDKR2A.cpp
   bbm/BBMgr_Skip_Atmel_BBM_Largepage.cpp
   bbm/BBMgr_Skip_Monahans_ECC.cpp
   bbm/BBMgr_Block0OnlyType.cpp
+  bbm/image/BBMgr_MTK_WCT.cpp
+  bbm/image/BBMgr_MTK_WCT_V306.cpp
   bbm/BBMgr_MTK6516.cpp
   bbm/BBMgr_Skip_With_ReedSolomonECC.cpp
   bbm/BBMgr_Skip_BBT.cpp

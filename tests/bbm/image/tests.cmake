@@ -1,0 +1,8 @@
+# The MTK image schemes: their spare codes, the WCT layouts (FMD4, FMD5 and
+# the V306 revision), the file-transfer and FDM 4.5 layouts, malformed
+# input, and jobs on the stand-in programmer.
+nandalg_scheme_test(bbm_image_mtk_tests
+  bbm/image/MtkSpareArea_test.cpp
+  bbm/image/MtkWct_test.cpp
+  bbm/image/MtkWctFmd5_test.cpp
+)
