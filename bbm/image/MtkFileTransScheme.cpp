@@ -186,12 +186,14 @@ int MtkFileTransScheme::BadBlocksReadNotify() {
     int result = BadBlockMgr::BadBlocksReadNotify();
     if (result) return result;
     char msg[128];
+    bool failed[MAX_SOCKET_NUM] = {};
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         const int shown = i + 1;
         if (m_BadBlkListed[i] > m_blk_bad_max) {
             snprintf(msg, sizeof msg, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
                      static_cast<int>(m_BadBlkListed[i]), shown, static_cast<int>(m_blk_bad_max));
             result |= SocketFailReport(m_api_p, i, msg);
+            failed[i] = true;
         } else if (m_bFileSystem) {
             u32 count = 0;
             for (u32 k = 0; k < m_BadBlkListed[i]; ++k) {
@@ -203,6 +205,7 @@ int MtkFileTransScheme::BadBlocksReadNotify() {
                 snprintf(msg, sizeof msg, "Found too many bad blocks in FS area: %d, on DUT%d, max allowed is %d \n",
                          static_cast<int>(count), shown, static_cast<int>(limit));
                 result |= SocketFailReport(m_api_p, i, msg);
+                failed[i] = true;
             }
         }
     }
@@ -219,6 +222,8 @@ int MtkFileTransScheme::BadBlocksReadNotify() {
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         const int shown = i + 1;
         MtkSocketMap map(m_dwBlockMap[i], m_dev_blocks, m_BadBlkTable_p[i], m_BadBlkListed[i]);
+        // A socket the checks failed is out: no placement, no second report.
+        if (failed[i]) continue;
         MtkCodePlacement placed = MtkPlaceCode(map, l);
         if (placed.failure != MtkCodePlacement::Placed) {
             MtkPlacementMessage(msg, sizeof msg, placed, m_dwMaxBlocks, shown);

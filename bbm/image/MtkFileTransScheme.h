@@ -23,7 +23,7 @@ public:
     ~MtkFileTransScheme() noexcept(false) override;
 
 protected:
-    static const u32 kPartitions = 16;
+    static constexpr u32 kPartitions = 16;
     enum PageKind { kImage, kBootHeader, kFotaHeader, kFotaSpace, kFotaList, kBlockMap, kPattern };
 
     bool Present(u32 k) const { return m_dwStart[k] != 0xFFFFFFFF; }

@@ -52,6 +52,7 @@ MtkWctScheme::MtkWctScheme(BB_SCHEME_CTOR_PARAMS, bool v306)
       m_dwUImageIndex(kNone),
       m_pExHeaderWork(nullptr),
       m_remapCount(),
+      m_failed(),
       m_family{false, false} {}
 
 MtkWctScheme::~MtkWctScheme() noexcept(false) {
@@ -418,10 +419,12 @@ int MtkWctScheme::BadBlocksReadNotify() {
     char msg[128];
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         const int shown = static_cast<int>(SocketShown(i));
+        m_failed[i] = true;
         if (m_BadBlkListed[i] > m_blk_bad_max) {
             snprintf(msg, sizeof msg, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
                      static_cast<int>(m_BadBlkListed[i]), shown, static_cast<int>(m_blk_bad_max));
             result |= Fail(i, msg);
+            continue;
         } else if (m_bFileSystem && Mode() != 1) {
             u32 count = 0;
             for (u32 k = 0; k < m_BadBlkListed[i]; ++k) {
@@ -433,8 +436,10 @@ int MtkWctScheme::BadBlocksReadNotify() {
                 snprintf(msg, sizeof msg, "Found too many bad blocks in FS area: %d, on DUT%d, max allowed is %d \n",
                          static_cast<int>(count), shown, static_cast<int>(limit));
                 result |= Fail(i, msg);
+                continue;
             }
         }
+        m_failed[i] = false;
     }
     if (result) return result;
     result = Fmd5() ? MapFmd5() : MapFmd4();
@@ -462,6 +467,7 @@ int MtkWctScheme::MapFmd4() {
     for (int i = 0; i < MAX_SOCKET_NUM; ++i) {
         const int shown = static_cast<int>(SocketShown(i));
         MtkSocketMap map(m_dwBlockMap[i], m_dev_blocks, m_BadBlkTable_p[i], m_BadBlkListed[i]);
+        if (m_failed[i]) continue;
         MtkCodePlacement placed = MtkPlaceCode(map, l);
         if (placed.failure != MtkCodePlacement::Placed) {
             MtkPlacementMessage(msg, sizeof msg, placed, m_dwPartitionMaxblocks, shown);
@@ -492,6 +498,7 @@ int MtkWctScheme::MapFmd5() {
         MtkSocketMap map(m_dwBlockMap[i], m_dev_blocks, m_BadBlkTable_p[i], m_BadBlkListed[i]);
         std::fill(m_dwMapTableIndex[i], m_dwMapTableIndex[i] + m_dev_blocks, kNone);
         m_remapCount[i] = 0;
+        if (m_failed[i]) continue;
         if (!PlaceFmd5Code(i, map)) {
             result |= m_api_p->MisCompareReport(6, static_cast<u8>(1u << i), 0, 1) == 0 ? 1 : 0;
             continue;
@@ -507,14 +514,15 @@ bool MtkWctScheme::PlaceFmd5Code(int socket, MtkSocketMap& map) {
     u32* index = m_dwMapTableIndex[socket];
     const std::vector<u32>& table = m_tableEntries;
     char msg[128];
-    auto noRoom = [&](u32 k) {
+    auto failed = [&](MtkCodePlacement::Failure failure, u32 k) {
         MtkCodePlacement placed;
-        placed.failure = MtkCodePlacement::NoRoom;
+        placed.failure = failure;
         placed.partition = k;
         MtkPlacementMessage(msg, sizeof msg, placed, m_dwPartitionMaxblocks, shown);
         m_api_p->EvtLogPost(msg);
         return false;
     };
+    auto noRoom = [&](u32 k) { return failed(MtkCodePlacement::NoRoom, k); };
     const u32 size0 = Present(0) ? m_dwPartitionSize[0] : 0;
     for (u32 t = 0; t < size0; ++t) {
         const u32 p = map.Skip(0, t);
@@ -568,14 +576,7 @@ bool MtkWctScheme::PlaceFmd5Code(int socket, MtkSocketMap& map) {
         if (k + 1 < n && size && m_dwPartitionMaxblocks[k]) {
             const u64 slotEnd = static_cast<u64>(firstIndex[k]) + m_dwPartitionMaxblocks[k];
             for (u32 t = 0; t < size; ++t)
-                if (index[start + t] >= slotEnd) {
-                    MtkCodePlacement placed;
-                    placed.failure = MtkCodePlacement::SlotOverrun;
-                    placed.partition = k;
-                    MtkPlacementMessage(msg, sizeof msg, placed, m_dwPartitionMaxblocks, shown);
-                    m_api_p->EvtLogPost(msg);
-                    return false;
-                }
+                if (index[start + t] >= slotEnd) return failed(MtkCodePlacement::SlotOverrun, k);
         }
     }
     return true;

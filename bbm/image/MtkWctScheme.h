@@ -23,8 +23,8 @@ public:
     ~MtkWctScheme() noexcept(false) override;
 
 protected:
-    static const u32 kPartitions = 16;
-    static const u32 kExHeaderBytes = 128;
+    static constexpr u32 kPartitions = 16;
+    static constexpr u32 kExHeaderBytes = 128;
 
     // A file-system region of the FMD5 layout, as its header gives it.
     struct Fmd5Region {
@@ -124,5 +124,6 @@ protected:
     std::vector<u32> m_tableEntries;  // FMD4 file-system entries or the FMD5 code table
     std::vector<Fmd5Region> m_regions;
     u32 m_remapCount[MAX_SOCKET_NUM];
+    bool m_failed[MAX_SOCKET_NUM];  // failed by the checks before the maps: not placed
     MtkSpareFamily m_family;
 };

@@ -231,3 +231,91 @@ inline SchemeCase WctCase(const char* name, u32 id, schemetest::Geometry g, std:
 }
 
 }  // namespace mtktest
+
+namespace mtktest {
+
+// One partition of the older schemes (numbered from 1 in their features);
+// partitions not given are absent (start all ones, code flag 0).
+struct OldPart {
+    u32 start, size, codeFlag, flag, max;
+};
+inline std::map<std::string, u32> OlderFeatures(bool fdm45, const std::vector<OldPart>& parts,
+                                                std::map<std::string, u32> more = {}) {
+    std::map<std::string, u32> f = std::move(more);
+    for (u32 k = 0; k < 16; ++k) {
+        const OldPart p = k < parts.size() ? parts[k] : OldPart{0xFFFFFFFF, 0, 0, 0, 0};
+        const std::string n = "MTK Partition " + std::to_string(k + 1) + " ";
+        f[n + "Start"] = p.start;
+        f[n + "Size"] = p.size;
+        f[n + "CodeFlag"] = p.codeFlag;
+        f[n + (fdm45 ? "MRFlag" : "MFlag")] = p.flag;
+        if (fdm45) f[n + "Max blocks"] = p.max;
+    }
+    if (fdm45) {
+        f.emplace("Version", 0);
+        f.emplace("Feature set", 1);
+    }
+    return f;
+}
+
+}  // namespace mtktest
+
+namespace mtktest {
+
+// An FMD5 image on an x16 device of 96 blocks: a map table whose first four
+// entries end page 0 of image block 60 (so the fifth follows that page's
+// spare), entry i naming block i, and two file-system regions:
+//   region 0 at 16: one leading block, table block 17, data 18-21 on 40-43
+//     (groups 0 1 0 1), reserve from entry 6: 44/0 45/1 46/0 47/1 48/0,
+//     table of 1000 bytes;
+//   region 1 at 22: table block 22, data 23-35 on 50-62 (group 0), reserve
+//     63/0 64/0, table of 600 bytes.
+// Header words in order: leading, groups, list entries, data blocks, -,
+// reserve start, -, table size.
+struct Fmd5Image {
+    std::vector<u32> entries;
+    std::vector<u32> header0 = {1, 2, 11, 4, 0, 6, 0, 1000, 0, 0, 0, 0};
+    std::vector<u32> list0 = {40 << 8, 41 << 8 | 1, 42 << 8, 43 << 8 | 1, 0, 0,
+                              44 << 8, 45 << 8 | 1, 46 << 8, 47 << 8 | 1, 48 << 8};
+    std::vector<u32> header1 = {0, 1, 15, 13, 0, 13, 0, 600, 0, 0, 0, 0};
+    std::vector<u32> list1;
+    Fmd5Image() {
+        for (u32 i = 0; i < 40; ++i) entries.push_back(i);
+        for (u32 b = 50; b <= 64; ++b) list1.push_back(b << 8);
+    }
+};
+const u32 kFmd5TableBlock = 60;
+
+inline SchemeCase Fmd5Case(const char* name, u32 id, const std::vector<Part>& parts, const Fmd5Image& img) {
+    const schemetest::Geometry g = SmallPage(16, 96);
+    const u32 M = 512, P = g.PageBytes(), B = P * g.pagesPerBlock;
+    SchemeCase c = WctCase(name, id, g,
+                           WctFeatures(1, parts,
+                                       {{"FMD Version", 0x500},
+                                        {"Map Table Offset", kFmd5TableBlock * 4 * M + 492},
+                                        {"Ex-Header Block", 3 | (8u << 16)},
+                                        {"Ex-Header Addr", 500}}));
+    c.editImage = [=](std::vector<u8>& image) {
+        auto bytes = BE32s(img.entries);
+        const size_t first = std::min<size_t>(16, bytes.size());
+        PutSeen(image, kFmd5TableBlock * B + 496, std::vector<u8>(bytes.begin(), bytes.begin() + first), true);
+        PutSeen(image, kFmd5TableBlock * B + P, std::vector<u8>(bytes.begin() + first, bytes.end()), true);
+        auto put = [&](size_t at, const std::vector<u32>& words) {
+            if (at + 4 * words.size() <= image.size()) PutSeen(image, at, BE32s(words), true);
+        };
+        put(16 * B, img.header0);
+        put(16 * B + 48, img.list0);
+        put(22 * B, img.header1);
+        put(22 * B + 48, img.list1);
+    };
+    return c;
+}
+// The FMD5 layout's partitions: boot, two code partitions, the FOTA
+// partition, 3 right after it, 4 with a slot of 6 and block maps from page
+// 1, a U-Image last, and the file system at 16.
+inline std::vector<Part> Fmd5Parts() {
+    return {{1, 2, 0, 0},  {3, 2, 0, 0},       {5, 2, 0, 0},  {7, 3, 0x01, 0}, {10, 3, 0x01 | 0x20, 6},
+            {13, 2, 0x10, 0}, {16, 20, 0x04, 0}};
+}
+
+}  // namespace mtktest

@@ -1,6 +1,7 @@
-// Schemes 178 and 185 with FMD5 (format mode 1): code partitions drawn from
-// the image's map table, the FOTA, block-map and ex-header pages, and the
-// file-system regions with their reserve groups and mapping-table pages.
+// Schemes 178 and 185 with FMD5 (format mode 1) on the image of
+// Fmd5Image: code partitions drawn from the image's map table, the FOTA,
+// block-map and ex-header pages, and the file-system regions with their
+// reserve groups and mapping-table pages.
 #include <gtest/gtest.h>
 
 #include "MtkCases.h"
@@ -9,44 +10,10 @@ namespace {
 
 using namespace mtktest;
 
-// An x16 device of 96 blocks with a map table whose first four entries end
-// page 0 of image block 60 (so the fifth follows that page's spare), and
-// two file-system regions in partition `fs`:
-//   region 0 at 16: one leading block, table block 17, data 18-21 on 40-43
-//     (groups 0 1 0 1), reserve from entry 6: 44/0 45/1 46/0 47/1 48/0,
-//     table of 1000 bytes;
-//   region 1 at 22: table block 22, data 23-35 on 50-62 (group 0), reserve
-//     63/0 64/0, table of 600 bytes.
 class MtkFmd5 : public MtkHarness {
 protected:
-    static const u32 kTableBlock = 60;
-    schemetest::Geometry Geometry() const { return SmallPage(16, 96); }
     SchemeCase Case(const char* name, u32 id, const std::vector<Part>& parts) {
-        const schemetest::Geometry g = Geometry();
-        const u32 M = 512, P = g.PageBytes(), B = P * g.pagesPerBlock;
-        SchemeCase c = WctCase(name, id, g,
-                               WctFeatures(1, parts,
-                                           {{"FMD Version", 0x500},
-                                            {"Map Table Offset", kTableBlock * 4 * M + 492},
-                                            {"Ex-Header Block", 3 | (8u << 16)},
-                                            {"Ex-Header Addr", 500}}));
-        c.editImage = [=](std::vector<u8>& image) {
-            std::vector<u32> entries;
-            for (u32 i = 0; i < 40; ++i) entries.push_back(i);
-            auto bytes = BE32s(entries);
-            PutSeen(image, kTableBlock * B + 496, std::vector<u8>(bytes.begin(), bytes.begin() + 16), true);
-            PutSeen(image, kTableBlock * B + P, std::vector<u8>(bytes.begin() + 16, bytes.end()), true);
-            PutSeen(image, 16 * B, BE32s({1, 2, 11, 4, 0, 6, 0, 1000, 0, 0, 0, 0}), true);
-            PutSeen(image, 16 * B + 48,
-                    BE32s({40 << 8, 41 << 8 | 1, 42 << 8, 43 << 8 | 1, 0, 0, 44 << 8, 45 << 8 | 1, 46 << 8,
-                           47 << 8 | 1, 48 << 8}),
-                    true);
-            std::vector<u32> list;
-            for (u32 b = 50; b <= 64; ++b) list.push_back(b << 8);
-            PutSeen(image, 22 * B, BE32s({0, 1, 15, 13, 0, 13, 0, 600, 0, 0, 0, 0}), true);
-            PutSeen(image, 22 * B + 48, BE32s(list), true);
-        };
-        return c;
+        return Fmd5Case(name, id, parts, Fmd5Image());
     }
     // The socket's ex-header: 128 bytes at 500 of the block's pages 0 and 1,
     // then partition 1's map-table indexes.
@@ -91,9 +58,7 @@ protected:
 };
 
 TEST_F(MtkFmd5, CodeFromTheMapTableRegionsAndEveryPage) {
-    SchemeCase c = Case("178 fmd5", 178,
-                        {{1, 2, 0, 0}, {3, 2, 0, 0}, {5, 2, 0, 0}, {7, 3, 0x01, 0}, {10, 3, 0x01 | 0x20, 6},
-                         {13, 2, 0x10, 0}, {16, 20, 0x04, 0}});
+    SchemeCase c = Case("178 fmd5", 178, Fmd5Parts());
     c.badBlocks = {{{}, {1, 12, 41, 45}, {3, 4, 44, 64}, {15, 16, 17, 18, 19, 20}}};
     const auto& out = Run(c);
     ASSERT_EQ(out.errorStep, Step::None) << out.errorMessage;

@@ -146,6 +146,33 @@ TEST_F(MtkWct, ASocketOverflowingASlotFails) {
     ExpectBlocks(0, 7, {7, 8});
 }
 
+// The revision in mode 1 without a file system: the skip rule leaves five
+// blocks free before partition 3; partition 5 is the first with a maximum,
+// so 5 and 6 are placed; block maps from partition 4 also for 0x40.
+TEST_F(MtkWct, V306ModeOneLeavesFiveBlocksBeforePartitionThree) {
+    SchemeCase c = WctCase("v306 mode 1", 185, SmallPage(8),
+                           WctFeatures(1, {{1, 2, 0, 0}, {3, 2, 0, 0}, {5, 2, 0, 0}, {7, 2, 0, 0}, {9, 3, 0x40, 0},
+                                           {12, 2, 0, 4}, {20, 2, 0, 0}}));
+    c.badBlocks = {{{}, {13}, {}, {}}};
+    const auto& out = Run(c);
+    ASSERT_EQ(out.errorStep, Step::None) << out.errorMessage;
+    ExpectBlocks(0, 1, {0, 1, 2, 3, 4, 5, 11, 12, 13, 14, 15, 16, 17});
+    ExpectBlocks(0, 20, {20, 21});
+    ExpectBlocks(1, 1, {0, 1, 2, 3, 4, 5, 11, 12, 14, 15, 16, 17, 18});
+    ExpectBlocks(1, 20, {21, 22});
+    auto space = DevicePage(5, 1);
+    PutSpace(space, 4, {{11, 12, 12}, {13, 15, 15}, {16, 17, 19}, {20, 21, 21}}, {~0u, ~0u, ~0u, ~0u});
+    ExpectGenerated(0, 5, 1, space, Spare{});
+    auto list = DevicePage(5, 2);
+    PutList(list, {{0, nullptr}, {11, nullptr}, {13, nullptr}, {16, nullptr}, {20, nullptr}, {0, nullptr},
+                   {0, nullptr}, {0, nullptr}, {0, nullptr}, {0, nullptr}});
+    StoreLE32At(list, 160, 5);
+    ExpectGenerated(0, 5, 2, list, Spare{});
+    auto map = DevicePage(9, 0);
+    for (u32 t = 0; t < 3; ++t) StoreLE32At(map, 4 * t, 14 + t);
+    ExpectGenerated(0, 9, 0, map, Spare{});
+}
+
 // FMD4: three regions of 256 blocks; the image's table puts two blocks into
 // region 0 and two into region 2, so region 1 gets its pattern block only.
 TEST_F(MtkWct, Fmd4RegionsPatternBlocksAndAPassedOverRegion) {

@@ -5,4 +5,11 @@ nandalg_scheme_test(bbm_image_mtk_tests
   bbm/image/MtkSpareArea_test.cpp
   bbm/image/MtkWct_test.cpp
   bbm/image/MtkWctFmd5_test.cpp
+  bbm/image/MtkFileTrans_test.cpp
+  bbm/image/MtkMalformed_test.cpp
 )
+# On the stand-in programmer, as nandjob runs a job file.
+nandalg_scheme_test(bbm_image_mtk_e2e_tests
+  bbm/image/MtkEndToEnd_test.cpp
+)
+target_link_libraries(bbm_image_mtk_e2e_tests PRIVATE nandjob_core)
