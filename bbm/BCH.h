@@ -51,8 +51,28 @@ private:
     std::vector<int> root;
     std::vector<int> generator;  // binary coefficients, index = power of x
     int m_words;                 // 64-bit words of the remainder register
-    std::vector<u64> m_table;    // 256 remainders of v(x) x^r, m_words each
+    int m_slices;                // message bytes taken a step
+    // Slice i: the 256 remainders of v(x) x^(r + 8i), m_words each.
+    std::vector<u64> m_table;
 };
 
 // 30 bytes of parity over 2080 bytes of boot-ROM page data.
 void CalBootRomEcc(const u8* data, u8* parity);
+
+// The GF(2^13) codes of the table pages, each a thin form of the encoder:
+// t = 8 over x^13 + x^4 + x^3 + x + 1: 512 bytes most significant bit
+// first, 13 parity bytes highest power first.
+void BCH_8bits_m13(const u8* data, u8* parity);
+// The same code over a 512-byte chunk taken in byte pairs exchanged (1, 0,
+// 3, 2, ...) and then spare bytes 2, 1, 0, each byte least significant bit
+// first; 13 parity bytes lowest power first, x^(8j) in bit 0 of byte j.
+void Ecc_13B_BCH(const u8* chunk, const u8* spare, u8* parity);
+// t = 4 over x^13 + x^11 + x^10 + x^9 + x^7 + x^4 + 1: 512 bytes most
+// significant bit first, the 52 parity bits from the top of 8 bytes, the
+// last 12 bits 0.
+void BCH_4bits_m13(const u8* data, u8* parity);
+// t = 4 over x^13 + x^4 + x^3 + x + 1 on 520 bytes inverted and read as
+// little-endian 16-bit words, bit 15 first; the 52 parity bits inverted
+// from the top of 8 bytes, the low 12 bits 1, the bytes of each pair
+// exchanged. An all-0xFF input gives 8 bytes of 0xFF.
+void ECC_Skip_iMX51_8BYTE(const u8* data, u8* parity);

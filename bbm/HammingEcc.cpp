@@ -1,6 +1,7 @@
 #include "HammingEcc.h"
 
 #include <array>
+#include <cstring>
 
 #include "bytes.h"
 
@@ -29,46 +30,155 @@ constexpr std::array<u8, 256> MakeColumnTable() {
 }
 constexpr std::array<u8, 256> kColumnParity = MakeColumnTable();
 
-inline u32 WordParity(u32 w) {
+inline u64 FoldToByte(u64 w) {
+    w ^= w >> 32;
     w ^= w >> 16;
     w ^= w >> 8;
-    return kColumnParity[w & 0xFF] & 1u;
+    return w & 0xFF;
+}
+
+inline u32 Parity64(u64 w) { return kColumnParity[FoldToByte(w)] & 1u; }
+
+// Bit k: the parity of w[k], k < 8. The words are folded to bytes side by
+// side, each byte folded to its bit 0, and the eight bits gathered by one
+// multiplication (whose partial products never meet).
+inline u32 Parities8(const u64 (&w)[8]) {
+    u64 packed = 0;
+    for (int k = 0; k < 8; ++k) packed |= FoldToByte(w[k]) << (8 * k);
+    packed ^= packed >> 4;
+    packed ^= packed >> 2;
+    packed ^= packed >> 1;
+    return static_cast<u32>(((packed & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56);
+}
+
+// Eight bytes as one word in the host's own order. The parities are sums
+// over bytes, so they do not depend on where a byte lands in the word, as
+// long as the masks that pick bytes by address are laid out the same way.
+inline u64 LoadWord(const u8* p) {
+    u64 w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// As bytes: for each x and k < 3 the bytes at offsets o whose address
+// o ^ x has bit k set are 0xFF; LoadWord makes them masks of its words.
+constexpr std::array<std::array<std::array<u8, 8>, 3>, 8> MakeByteAddressMasks() {
+    std::array<std::array<std::array<u8, 8>, 3>, 8> t{};
+    for (u32 x = 0; x < 8; ++x)
+        for (u32 k = 0; k < 3; ++k)
+            for (u32 o = 0; o < 8; ++o) t[x][k][o] = ((o ^ x) >> k) & 1u ? 0xFF : 0x00;
+    return t;
+}
+constexpr std::array<std::array<std::array<u8, 8>, 3>, 8> kByteAddressMasks = MakeByteAddressMasks();
+
+struct Sums {
+    u64 all, odd1, odd2, odd4;  // all eight, those with index bit 0, 1, 2 set
+};
+
+inline Sums Network(u64 v0, u64 v1, u64 v2, u64 v3, u64 v4, u64 v5, u64 v6, u64 v7) {
+    const u64 s13 = v1 ^ v3, s57 = v5 ^ v7, s23 = v2 ^ v3, s67 = v6 ^ v7, s45 = v4 ^ v5;
+    return {v0 ^ v1 ^ s23 ^ s45 ^ s67, s13 ^ s57, s23 ^ s67, s45 ^ s67};
+}
+
+inline Sums Block(const u8* p) {
+    return Network(LoadWord(p), LoadWord(p + 8), LoadWord(p + 16), LoadWord(p + 24), LoadWord(p + 32),
+                   LoadWord(p + 40), LoadWord(p + 48), LoadWord(p + 56));
 }
 
 }  // namespace
 
-// One pass over whole 32-bit words. The byte at offset o counts as address
-// o ^ addrXor (0 or 3): only the masks of address bits 0 and 1 depend on it.
+// Address bits 3 and up are those of whole 64-bit words, so the line
+// parities are parities of XORs of words: each accumulator gathers the
+// words whose address bit k is 1, and only the parity of each sum is taken,
+// once. Eight words make a block and eight blocks a group; within each the
+// sums for the three address bits it spans come from one XOR network. The
+// three lowest address bits select bytes within the words: masks over the
+// XOR of all words.
 LineColumnParities SectorParities(const u8* data, u32 bytes, u32 addrXor) {
-    const u32 maskA0 = addrXor ? 0xFF00FF00u : 0x00FF00FFu;
-    const u32 maskA1 = addrXor ? 0xFFFF0000u : 0x0000FFFFu;
-    u32 all = 0, a0 = 0, a1 = 0, high = 0;
-    for (u32 q = 0; q < bytes / 4; ++q) {
-        u32 w = LoadBE32(data + 4 * q);
-        all ^= w;
-        a0 ^= w & maskA0;
-        a1 ^= w & maskA1;
-        high ^= q & (0u - WordParity(w));
+    u32 addressBits = 9;
+    while (addressBits < 32 && (bytes - 1) >> addressBits) ++addressBits;
+    u64 acc[32];  // address bits 9 and up
+    for (u32 k = 9; k < addressBits; ++k) acc[k] = 0;
+    u64 acc3 = 0, acc4 = 0, acc5 = 0, acc6 = 0, acc7 = 0, acc8 = 0, all = 0;
+    auto addHigh = [&acc](u64 w, u32 address) {
+        for (u32 a = address >> 9, k = 9; a; a >>= 1, ++k) acc[k] ^= w & (0 - static_cast<u64>(a & 1u));
+    };
+    auto addMid = [&](u64 w, u32 address) {
+        acc6 ^= w & (0 - static_cast<u64>((address >> 6) & 1u));
+        acc7 ^= w & (0 - static_cast<u64>((address >> 7) & 1u));
+        acc8 ^= w & (0 - static_cast<u64>((address >> 8) & 1u));
+        addHigh(w, address);
+    };
+
+    // The block sums wait in x until a group of eight is complete.
+    u64 x[8];
+    u32 offset = 0, block = 0;
+    for (; offset + 64 <= bytes; offset += 64, ++block) {
+        const Sums s = Block(data + offset);
+        acc3 ^= s.odd1;
+        acc4 ^= s.odd2;
+        acc5 ^= s.odd4;
+        x[block & 7] = s.all;
+        if ((block & 7) == 7) {
+            const Sums g = Network(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]);
+            acc6 ^= g.odd1;
+            acc7 ^= g.odd2;
+            acc8 ^= g.odd4;
+            all ^= g.all;
+            addHigh(g.all, offset);
+        }
     }
-    u32 fold = all ^ (all >> 16);
-    fold = (fold ^ (fold >> 8)) & 0xFF;
+    for (u32 b = block & ~7u; b < block; ++b) {
+        all ^= x[b & 7];
+        addMid(x[b & 7], 64 * b);
+    }
+    // A tail of 8-byte words, then a last 4-byte one padded with zero bytes,
+    // which add to no parity.
+    for (; offset + 4 <= bytes; offset += 8) {
+        u8 last[8] = {};
+        if (offset + 8 > bytes) std::memcpy(last, data + offset, 4);
+        const u64 w = LoadWord(offset + 8 <= bytes ? data + offset : last);
+        all ^= w;
+        acc3 ^= w & (0 - static_cast<u64>((offset >> 3) & 1u));
+        acc4 ^= w & (0 - static_cast<u64>((offset >> 4) & 1u));
+        acc5 ^= w & (0 - static_cast<u64>((offset >> 5) & 1u));
+        addMid(w, offset);
+    }
+
+    const auto& masks = kByteAddressMasks[addrXor & 7];
+    const u64 low[8] = {all & LoadWord(masks[0].data()), all & LoadWord(masks[1].data()),
+                        all & LoadWord(masks[2].data()), acc3, acc4, acc5, acc6, acc7};
+    u32 lineOdd = Parities8(low) | (Parity64(acc8) << 8);
+    for (u32 k = 9; k < addressBits; ++k) lineOdd |= Parity64(acc[k]) << k;
+    u64 fold = all ^ (all >> 32);
+    fold ^= fold >> 16;
+    fold ^= fold >> 8;
     LineColumnParities p;
-    p.lineOdd = WordParity(a0) | (WordParity(a1) << 1) | (high << 2);
-    p.column = kColumnParity[fold];
+    p.lineOdd = lineOdd;
+    p.column = kColumnParity[fold & 0xFF];
     p.all = p.column & 1u;
     return p;
 }
 
 namespace {
 
+// The line parities of address bits 0 to count - 1 (count up to 16) in
+// pairs: bit 2k the bytes whose address bit k is 0, bit 2k + 1 those whose
+// bit is 1.
+u32 LinePairs(const LineColumnParities& p, int count) {
+    u32 x = p.lineOdd & ((1u << count) - 1);  // spread bit k to bit 2k
+    x = (x | (x << 8)) & 0x00FF00FFu;
+    x = (x | (x << 4)) & 0x0F0F0F0Fu;
+    x = (x | (x << 2)) & 0x33333333u;
+    x = (x | (x << 1)) & 0x55555555u;
+    const u32 even = 0x55555555u & ((count >= 16 ? 0u : 1u << (2 * count)) - 1);
+    return (x << 1) | (x ^ (even & (0u - p.all)));
+}
+
 // The 512-byte code: LP0 to LP17, CP0 to CP5.
 void Code512(const u8* data, u32 addrXor, u8* out) {
     LineColumnParities p = SectorParities(data, 512, addrXor);
-    u32 lp = 0;
-    for (int k = 0; k < 9; ++k) {
-        u32 odd = (p.lineOdd >> k) & 1u;
-        lp |= (odd << (2 * k + 1)) | ((odd ^ p.all) << (2 * k));
-    }
+    const u32 lp = LinePairs(p, 9);
     out[0] = static_cast<u8>(lp);
     out[1] = static_cast<u8>(lp >> 8);
     out[2] = static_cast<u8>((p.column & 0xFC) | ((lp >> 16) & 3));
@@ -78,12 +188,7 @@ void Code512(const u8* data, u32 addrXor, u8* out) {
 // bit 16 + 2m Cm0, bit 17 + 2m Cm1 (m = 0 to 2).
 u32 StreamParities(const u8* stream) {
     LineColumnParities p = SectorParities(stream, 256, 0);
-    u32 bits = 0;
-    for (int k = 0; k < 8; ++k) {
-        u32 odd = (p.lineOdd >> k) & 1u;
-        bits |= (odd << (2 * k + 1)) | ((odd ^ p.all) << (2 * k));
-    }
-    return bits | (static_cast<u32>(p.column & 0xFC) << 14);
+    return LinePairs(p, 8) | (static_cast<u32>(p.column & 0xFC) << 14);
 }
 
 // Odd and even bits of a byte, packed into a nibble.
@@ -147,4 +252,63 @@ void EccGen_IMI6B(const u8* data, u8* out) {
     u8 a[256], b[256];
     stream_split(data, a, b);
     yaffs_ECCCalculate(a, b, out);
+}
+
+namespace {
+
+// Sectors whose length is not whole words: zero bytes behind them change
+// no parity.
+LineColumnParities PaddedParities(const u8* data, u32 length) {
+    u8 padded[256] = {};
+    for (u32 k = 0; k < length && k < sizeof padded; ++k) padded[k] = data[k];
+    return SectorParities(padded, (length + 3) & ~3u, 0);
+}
+
+// CP0 to CP5 in bits 0-5.
+u32 ColumnBits(const LineColumnParities& p) { return (p.column >> 2) & 0x3Fu; }
+
+}  // namespace
+
+u32 make_ecc_512byte(const u8* data) {
+    LineColumnParities p = SectorParities(data, 512, 0);
+    u32 lp = LinePairs(p, 9);
+    u32 code = (lp >> 2) | (ColumnBits(p) << 16) | ((lp & 3u) << 22);
+    return ~code & 0xFFFFFFu;
+}
+
+u32 make_ecc_3byte(const u8* data) {
+    LineColumnParities p = PaddedParities(data, 3);
+    u32 lp = LinePairs(p, 2);
+    u32 code = (lp >> 2) | (ColumnBits(p) << 2) | ((lp & 3u) << 8);
+    return ~code & 0x3FFu;
+}
+
+u32 tools_calculate_ecc(const u8* data, u32 length) {
+    if (length > 255) length = 255;
+    LineColumnParities p = PaddedParities(data, length);
+    return LinePairs(p, length <= 4 ? 2 : 7) | (ColumnBits(p) << 16);
+}
+
+u16 mphalnand_ECCCalculate(const u8* chunk) {
+    LineColumnParities p = SectorParities(chunk, 528, 0);
+    u32 a = 0;
+    for (u32 k = 0; k < 528; ++k) a ^= chunk[k];
+    auto par = [a](u32 mask) { return static_cast<u32>(Parity8(a & mask)); };
+    u32 code = par(0xE3) | (par(0x9A) << 1) | (par(0x57) << 2) | (par(0x2D) << 3);
+    return static_cast<u16>(code | (p.lineOdd << 4));
+}
+
+void ComputeECC_V1(const u8* page, u8* ecc, int offset) {
+    LineColumnParities p = SectorParities(page + offset, 512, 0);
+    const u32 c = p.column;
+    // Even word: the even, 0/1/4/5 and low-nibble columns, then the rows
+    // whose address bit k is 0; odd word: the other halves.
+    const u32 rows = p.lineOdd & 0x1FF;
+    const u32 even = ((c >> 2) & 1u) | (((c >> 4) & 1u) << 1) | (((c >> 6) & 1u) << 2) |
+                     ((rows ^ (0x1FFu & (0u - p.all))) << 3);
+    const u32 odd = ((c >> 3) & 1u) | (((c >> 5) & 1u) << 1) | (((c >> 7) & 1u) << 2) | (rows << 3);
+    ecc[0] = static_cast<u8>(~(odd >> 8));
+    ecc[1] = static_cast<u8>(~odd);
+    ecc[2] = static_cast<u8>(~(even >> 8));
+    ecc[3] = static_cast<u8>(~even);
 }

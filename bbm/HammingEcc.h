@@ -34,3 +34,22 @@ void EccGen_S(const u8* data, u8* out);
 void EccGen_IMI6B(const u8* data, u8* out);
 void stream_split(const u8* words, u8* a, u8* b);
 void yaffs_ECCCalculate(const u8* a, const u8* b, u8* out);
+
+// The i.MX NFC code of a 512-byte sector: bits 0-15 LP2 to LP17, bits 16-21
+// CP0 to CP5, bit 22 LP0, bit 23 LP1, every parity complemented.
+u32 make_ecc_512byte(const u8* data);
+// The same construction over three bytes: bits 0, 1 LP2, LP3, bits 2-7 CP0
+// to CP5, bits 8, 9 LP0, LP1, complemented.
+u32 make_ecc_3byte(const u8* data);
+// A code of up to 255 bytes, nothing complemented: bit 2k the parity of the
+// bytes whose index has bit k clear, 2k + 1 of those with it set (k = 0, 1
+// up to four bytes, else 0-6), bits 16-21 CP0 to CP5.
+u32 tools_calculate_ecc(const u8* data, u32 length);
+// A 14-bit code of a 528-byte chunk: four parities of the XOR of all bytes
+// in bits 0-3, the XOR of the indexes of the bytes of odd parity above.
+u16 mphalnand_ECCCalculate(const u8* chunk);
+// Four bytes of 512 at page + offset: the odd word (odd halves of the
+// column groups, then the line parities of the bytes whose address bit is
+// 1) in ecc[0..1] and the even word in ecc[2..3], high byte first, each
+// complemented; 512 bytes of 0xFF give FF FF FF FF.
+void ComputeECC_V1(const u8* page, u8* ecc, int offset);

@@ -5,6 +5,9 @@ set(NANDALG_BBM_SOURCES
   bbm/BadBlockMgr.cpp
   bbm/HammingEcc.cpp
   bbm/BCH.cpp
+  bbm/ReedSolomon.cpp
+  bbm/NfcEcc.cpp
+  bbm/Crc.cpp
   bbm/PlainSkipCopy.cpp
   bbm/SkipVariantHelpers.cpp
   bbm/partition/EfsPartitionScheme.cpp
@@ -13,6 +16,7 @@ set(NANDALG_BBM_SOURCES
   bbm/image/MtkPages.cpp
   bbm/image/MtkWctScheme.cpp
   bbm/image/MtkFileTransScheme.cpp
+  bbm/partition/PartitionModel.cpp
   # the scheme files, in registry order
   bbm/BBMgr_None.cpp
   bbm/BBMgr_Skip.cpp
@@ -20,13 +24,17 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_1000_Logical_Block_Skip.cpp
   bbm/BBMgr_2_1000_LogBlock_Skip.cpp
   bbm/BBMgr_Qualcomm.cpp
+  bbm/partition/BBMgr_QualcommMPF.cpp
   bbm/partition/BBMgr_QualcommEFS.cpp
   bbm/BBMgr_Skip_Inventec.cpp
   bbm/BBMgr_Skip_DPS.cpp
   bbm/BBMgr_Skip_RGB.cpp
+  bbm/partition/BBMgr_GenericMPF.cpp
+  bbm/partition/BBMgr_X-Loader_Skip.cpp
   bbm/BBMgr_Skip_MLC.cpp
   bbm/BBMgr_Skip_PRA.cpp
   bbm/image/BBMgr_MTK.cpp
+  bbm/partition/BBMgr_NFC_ECC_Multiple_Partition.cpp
   bbm/BBMgr_Thales_Nav_Skip.cpp
   bbm/partition/BBMgr_Qualcomm6280EFS.cpp
   bbm/BBMgr_Skip_MLC2.cpp
@@ -51,4 +59,5 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_with_Check_image_ECC.cpp
   bbm/BBMgr_Skip_With_3_ByteECC.cpp
   bbm/BBMgr_SKIP_OMAP4FX7500.cpp
+  bbm/partition/BBMgr_HarmanMPF_V3.cpp
 )

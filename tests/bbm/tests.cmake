@@ -7,6 +7,7 @@ endfunction()
 nandalg_test(bbm_code_tests
   bbm/HammingEcc_test.cpp
   bbm/BCH_test.cpp
+  bbm/TableCodes_test.cpp
 )
 nandalg_scheme_test(bbm_tests
   bbm/Registry_test.cpp

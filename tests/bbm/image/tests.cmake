@@ -1,3 +1,8 @@
+# Boot-structure and customer region layouts: ICERA, i.MX28, i.MX31/i.MX51,
+# Voicemate2.
+nandalg_scheme_test(bbm_image_boot_tests
+  bbm/image/BootCodes_test.cpp
+)
 # The MTK image schemes: their spare codes, the WCT layouts (FMD4, FMD5 and
 # the V306 revision), the file-transfer and FDM 4.5 layouts, malformed
 # input, and jobs on the stand-in programmer.

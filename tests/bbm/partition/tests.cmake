@@ -1,0 +1,18 @@
+# The partition core: the gap-form and enable-form multiple-partition
+# schemes, the walk and table policies they share, through the partition
+# harness.
+nandalg_scheme_test(bbm_partition_core_tests
+  PartitionHarness.cpp
+  bbm/partition/CoreGapForm_test.cpp
+  bbm/partition/CoreEnableForm_test.cpp
+  bbm/partition/CoreMalformed_test.cpp
+  bbm/partition/CoreWalk_test.cpp
+)
+# The same schemes end to end through the engine on the stand-in programmer.
+nandalg_test(bbm_partition_core_e2e_tests
+  engine/EngineFixture.cpp
+  engine/OperationFixture.cpp
+  SchemeHarness.cpp
+  PartitionHarness.cpp
+  bbm/partition/CoreEndToEnd_test.cpp
+)
