@@ -1,6 +1,7 @@
 #include "MtkPlacement.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -21,7 +22,9 @@ void MtkPlacementMessage(char* msg, size_t size, const MtkCodePlacement& placed,
 
 MtkSocketMap::MtkSocketMap(u32* map, u32 devBlocks, const BadBlockMgr::BadBlkTable* list, u32 listed)
     : m_map(map), m_devBlocks(devBlocks), m_goodBefore(static_cast<size_t>(devBlocks) + 1, 0) {
-    std::fill(map, map + devBlocks, MTK_NO_BLOCK);
+    // No map is larger than the address space; the bound keeps a 32-bit
+    // compiler from seeing a fill of more.
+    std::fill_n(map, std::min<size_t>(devBlocks, PTRDIFF_MAX / sizeof(u32)), MTK_NO_BLOCK);
     std::vector<bool> bad(devBlocks, false);
     for (u32 k = 0; k < listed; ++k)
         if (list[k].blk < devBlocks) bad[list[k].blk] = true;

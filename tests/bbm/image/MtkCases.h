@@ -45,9 +45,13 @@ const MtkSpareFamily kWctFamily{false, false};
 const MtkSpareFamily kOlderFamily{true, true};  // BBMgr_MTK and BBMgr_MTK_FDM45
 
 // Writes bytes so that the scheme, which reads x16 images with their byte
-// pairs exchanged, sees them at the offset.
+// pairs exchanged, sees them at the offset; bytes past a shortened image
+// are dropped.
 inline void PutSeen(std::vector<u8>& image, size_t offset, const std::vector<u8>& bytes, bool x16) {
-    for (size_t k = 0; k < bytes.size(); ++k) image[(offset + k) ^ (x16 ? 1 : 0)] = bytes[k];
+    for (size_t k = 0; k < bytes.size(); ++k) {
+        const size_t at = (offset + k) ^ (x16 ? 1 : 0);
+        if (at < image.size()) image[at] = bytes[k];
+    }
 }
 inline std::vector<u8> BE32(u32 v) {
     return {static_cast<u8>(v >> 24), static_cast<u8>(v >> 16), static_cast<u8>(v >> 8), static_cast<u8>(v)};
