@@ -230,6 +230,8 @@ void BCH::Remainder(const u8* data, u32 bytes, BitOrder order, u8* parity) const
     for (int k = 0; k < ParityBytes(); ++k) parity[k] = static_cast<u8>(reg[k / 8] >> (56 - 8 * (k % 8)));
 }
 
+u8 BCH::ReverseBits(u8 v) { return kBitReverse[v]; }
+
 void CalBootRomEcc(const u8* data, u8* parity) {
     static const BCH code;
     // The message takes each byte least significant bit first; the parity

@@ -37,6 +37,9 @@ public:
     // in the given order. parity gets ParityBytes() bytes: the coefficient
     // of x^(r-1) in bit 7 of byte 0, descending, unused low bits 0.
     void Remainder(const u8* data, u32 bytes, BitOrder order, u8* parity) const;
+    // The byte with its bits in the other order, for codes that store the
+    // remainder least significant bit first.
+    static u8 ReverseBits(u8 v);
 
 private:
     void BuildField(int m, u32 primitive);

@@ -17,6 +17,9 @@ set(NANDALG_BBM_SOURCES
   bbm/image/MtkWctScheme.cpp
   bbm/image/MtkFileTransScheme.cpp
   bbm/partition/PartitionModel.cpp
+  bbm/image/IceraHeaderScheme.cpp
+  bbm/image/MxBootAreaScheme.cpp
+  bbm/reserved/NrRemapTable.cpp
   # the scheme files, in registry order
   bbm/BBMgr_None.cpp
   bbm/BBMgr_Skip.cpp
@@ -33,8 +36,10 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/BBMgr_X-Loader_Skip.cpp
   bbm/BBMgr_Skip_MLC.cpp
   bbm/BBMgr_Skip_PRA.cpp
+  bbm/reserved/BBMgr_Monahans.cpp
   bbm/image/BBMgr_MTK.cpp
   bbm/partition/BBMgr_NFC_ECC_Multiple_Partition.cpp
+  bbm/image/BBMgr_Skip_MX31.cpp
   bbm/BBMgr_Thales_Nav_Skip.cpp
   bbm/partition/BBMgr_Qualcomm6280EFS.cpp
   bbm/BBMgr_Skip_MLC2.cpp
@@ -43,18 +48,26 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_ReadBack.cpp
   bbm/BBMgr_Magellan_Nav_Skip.cpp
   bbm/BBMgr_QualcommSkipEFS.cpp
+  bbm/image/BBMgr_ICERA.cpp
   bbm/BBMgr_Skip_MLC3.cpp
   bbm/image/BBMgr_MTK_FDM45.cpp
   bbm/BBMgr_Skip_HCC_EFFS.cpp
   bbm/BBMgr_EMP_SDKR2A.cpp
   bbm/BBMgr_Skip_Atmel_BBM_Largepage.cpp
+  bbm/image/BBMgr_Skip_MX51.cpp
   bbm/BBMgr_Skip_Monahans_ECC.cpp
+  bbm/reserved/BBMgr_Monahans_AtmelECC.cpp
   bbm/BBMgr_Block0OnlyType.cpp
   bbm/image/BBMgr_MTK_WCT.cpp
+  bbm/reserved/BBMgr_BootRom.cpp
+  bbm/reserved/BBMgr_Monahans_InternalECC.cpp
+  bbm/reserved/BBMgr_Monahans_InternalECC_V2.cpp
   bbm/image/BBMgr_MTK_WCT_V306.cpp
   bbm/BBMgr_MTK6516.cpp
+  bbm/image/BBMgr_ICERA_4bitECC.cpp
   bbm/BBMgr_Skip_With_ReedSolomonECC.cpp
   bbm/BBMgr_Skip_BBT.cpp
+  bbm/reserved/BBMgr_Monahans_with_BCH_ECC.cpp
   bbm/BBMgr_Skip_BCH24EC.cpp
   bbm/BBMgr_Skip_with_Check_image_ECC.cpp
   bbm/BBMgr_Skip_With_3_ByteECC.cpp

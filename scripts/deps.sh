@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs with apt-get what the build needs and the machine lacks.
-#   deps.sh          the native build (cmake, g++, ninja, GoogleTest, Google Benchmark)
+#   deps.sh          the native build (cmake, g++, ninja, GoogleTest, Google Benchmark,
+#                    and the job runner's toml++, nlohmann-json and CLI11)
 #   deps.sh --all    also the big-endian PowerPC leg (cross compiler, qemu-ppc)
 # Without root or apt-get it only says what is missing.
 set -euo pipefail
@@ -11,6 +12,10 @@ command -v ninja >/dev/null || need+=(ninja-build)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -d /usr/src/googletest ] || need+=(googletest)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+# Header-only, so the PowerPC leg takes the same ones (cmake/RunnerLibraries.cmake).
+[ -f /usr/include/toml++/toml.h ] || need+=(libtomlplusplus-dev)
+[ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
+[ -f /usr/include/CLI/CLI.hpp ] || need+=(libcli11-dev)
 if [ "${1:-}" = "--all" ]; then
   command -v powerpc-linux-gnu-g++ >/dev/null || need+=(g++-powerpc-linux-gnu)
   command -v qemu-ppc >/dev/null || need+=(qemu-user)

@@ -1,9 +1,15 @@
 #include "JobFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
+#include <string_view>
+
+#include <toml++/toml.h>
 
 #include "SAM_KA300U013A_FBGA137.h"
 
@@ -35,24 +41,58 @@ std::string KnownOperations() {
 }
 
 const u32 kU32Max = 0xFFFFFFFFu;
+const char kKnownTables[] = "(known: [features], [parameters], [sockets.1] to [sockets.4])";
+
+using Entry = std::pair<const toml::key*, const toml::node*>;
+
+// A table's entries in file order, so that the first problem in the file is
+// the one reported.
+std::vector<Entry> InFileOrder(const toml::table& t) {
+    std::vector<Entry> entries;
+    for (auto&& [key, node] : t) entries.emplace_back(&key, &node);
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        const toml::source_position &pa = a.first->source().begin, &pb = b.first->source().begin;
+        return pa.line != pb.line ? pa.line < pb.line : pa.column < pb.column;
+    });
+    return entries;
+}
+
+std::string Name(const toml::key& key) { return std::string(key.str()); }
+
+// "job.toml:3:9", as compilers name a place in a file.
+std::string At(const std::string& file, const toml::source_region& where) {
+    return file + ":" + std::to_string(where.begin.line) + ":" + std::to_string(where.begin.column);
+}
+
+// A value as the job file writes it, for messages.
+std::string Show(const toml::node& n) {
+    std::ostringstream text;
+    n.visit([&](const auto& v) { text << v; });
+    return text.str();
+}
 
 class Mapper {
 public:
     Mapper(const std::string& file, Job& job) : m_file(file), m_job(job) {}
 
-    void Map(const TomlDocument& doc) {
-        for (const TomlTable& t : doc.tables) {
-            if (t.path.empty()) {
-                MapTop(t);
-            } else if (t.path.size() == 1 && t.path[0] == "features") {
-                for (const TomlEntry& e : t.entries) MapFeature(e);
-            } else if (t.path.size() == 1 && t.path[0] == "parameters") {
-                for (const TomlEntry& e : t.entries) MapParameter(t, e);
-            } else if (t.path[0] == "sockets" && t.path.size() <= 2) {
-                MapSocket(t);
+    void Map(const toml::table& root) {
+        for (const auto& [key, node] : InFileOrder(root)) {
+            const std::string k = Name(*key);
+            if (k == "image") {
+                const toml::value<std::string>* image = node->as_string();
+                if (!image || image->get().empty()) Fail(*node, "\"image\" must be a text: the image file's path");
+                m_job.imagePath = image->get();
+                m_haveImage = true;
+            } else if (k == "operations") {
+                MapOperations(*node);
+            } else if (k == "features" && node->is_table()) {
+                for (const auto& [name, value] : InFileOrder(*node->as_table())) MapFeature(*name, *value);
+            } else if (k == "parameters" && node->is_table()) {
+                for (const auto& [name, value] : InFileOrder(*node->as_table())) MapParameter(*name, *value);
+            } else if (k == "sockets" && node->is_table()) {
+                MapSockets(*node->as_table());
             } else {
-                Fail(t.line, "unknown table " + TableDisplayName(t.path) +
-                                 " (known: [features], [parameters], [sockets.1] to [sockets.4])");
+                Unknown(*key, *node, {});
             }
         }
         if (!m_haveImage) throw JobFileError(m_file + ": missing key \"image\" (the image file's path)");
@@ -60,180 +100,180 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail(int line, const std::string& problem) const {
-        throw JobFileError(m_file + ":" + std::to_string(line) + ": " + problem);
+    [[noreturn]] void Fail(const toml::source_region& where, const std::string& problem) const {
+        throw JobFileError(At(m_file, where) + ": " + problem);
     }
-    [[noreturn]] void UnknownKey(const TomlTable& t, const TomlEntry& e) const {
-        Fail(e.line, "unknown key \"" + e.key + "\" in " + TableDisplayName(t.path));
+    [[noreturn]] void Fail(const toml::node& n, const std::string& problem) const { Fail(n.source(), problem); }
+
+    // A key the job file does not have, in the table at `path`.
+    [[noreturn]] void Unknown(const toml::key& key, const toml::node& n, std::vector<std::string> path) const {
+        std::string in = path.empty() ? "the top level" : TableName(path);
+        path.push_back(Name(key));
+        if (n.is_table()) Fail(key.source(), "unknown table " + TableName(path) + " " + kKnownTables);
+        Fail(key.source(), "unknown key \"" + Name(key) + "\" in " + in);
+    }
+    static std::string TableName(const std::vector<std::string>& path) {
+        std::string name;
+        for (const std::string& p : path) name += (name.empty() ? "[" : ".") + p;
+        return name + "]";
     }
 
-    bool Bool(const TomlEntry& e) const {
-        if (e.value.kind != TomlValue::Kind::Boolean) Fail(e.line, "\"" + e.key + "\" must be true or false");
-        return e.value.boolean;
+    bool Bool(const toml::key& key, const toml::node& n) const {
+        if (!n.is_boolean()) Fail(n, "\"" + Name(key) + "\" must be true or false");
+        return n.as_boolean()->get();
     }
 
-    u64 Unsigned(const TomlEntry& e, u64 min, u64 max) const {
-        const TomlValue& v = e.value;
-        if (v.kind != TomlValue::Kind::Integer || v.integer < 0 || static_cast<u64>(v.integer) < min ||
-            static_cast<u64>(v.integer) > max)
-            Fail(e.line, "\"" + e.key + "\" must be an integer from " + std::to_string(min) + " to " +
-                             std::to_string(max));
-        return static_cast<u64>(v.integer);
+    u64 Unsigned(const toml::key& key, const toml::node& n, u64 min, u64 max) const {
+        const toml::value<std::int64_t>* v = n.as_integer();
+        if (!v || v->get() < 0 || static_cast<u64>(v->get()) < min || static_cast<u64>(v->get()) > max)
+            Fail(n, "\"" + Name(key) + "\" must be an integer from " + std::to_string(min) + " to " +
+                        std::to_string(max));
+        return static_cast<u64>(v->get());
     }
 
-    std::string Choice(const TomlEntry& e, const std::vector<std::string>& choices) const {
-        if (e.value.kind == TomlValue::Kind::String)
+    std::string Choice(const toml::key& key, const toml::node& n, const std::vector<std::string>& choices) const {
+        if (const toml::value<std::string>* v = n.as_string())
             for (const std::string& c : choices)
-                if (e.value.string == c) return c;
+                if (v->get() == c) return c;
         std::string list;
         for (size_t i = 0; i < choices.size(); ++i)
             list += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + ("\"" + choices[i] + "\"");
-        Fail(e.line, "\"" + e.key + "\" must be " + list);
+        Fail(n, "\"" + Name(key) + "\" must be " + list);
     }
 
     // One number of a list, range-checked and named for the message.
-    u32 Element(const TomlEntry& e, const TomlValue& v, const char* what, u32 max) const {
-        if (v.kind != TomlValue::Kind::Integer || v.integer < 0 || static_cast<u64>(v.integer) > max)
-            Fail(v.line, std::string(what) + " " + Show(v) + " in \"" + e.key + "\" is outside 0 to " +
-                             std::to_string(max));
-        return static_cast<u32>(v.integer);
-    }
-    static std::string Show(const TomlValue& v) {
-        switch (v.kind) {
-            case TomlValue::Kind::Integer: return std::to_string(v.integer);
-            case TomlValue::Kind::Boolean: return v.boolean ? "true" : "false";
-            case TomlValue::Kind::String: return "\"" + v.string + "\"";
-            case TomlValue::Kind::Array: return "[...]";
-        }
-        return "";
+    u32 Element(const toml::key& key, const toml::node& n, const char* what, u32 max) const {
+        const toml::value<std::int64_t>* v = n.as_integer();
+        if (!v || v->get() < 0 || static_cast<u64>(v->get()) > max)
+            Fail(n, std::string(what) + " " + Show(n) + " in \"" + Name(key) + "\" is outside 0 to " +
+                        std::to_string(max));
+        return static_cast<u32>(v->get());
     }
 
     // An array of numbers (names.size() == 1) or of fixed-size arrays.
-    std::vector<std::vector<u32>> Tuples(const TomlEntry& e, const std::vector<const char*>& names,
-                                         const std::vector<u32>& max) const {
+    std::vector<std::vector<u32>> Tuples(const toml::key& key, const toml::node& n,
+                                         const std::vector<const char*>& names, const std::vector<u32>& max) const {
         std::string shape;
         for (size_t i = 0; i < names.size(); ++i) shape += std::string(i ? ", " : "") + names[i];
         std::string expected = names.size() == 1 ? "an array of " + shape + " numbers" : "an array of [" + shape + "]";
-        if (e.value.kind != TomlValue::Kind::Array) Fail(e.line, "\"" + e.key + "\" must be " + expected);
+        const toml::array* items = n.as_array();
+        if (!items) Fail(n, "\"" + Name(key) + "\" must be " + expected);
         std::vector<std::vector<u32>> out;
-        for (const TomlValue& item : e.value.array) {
+        for (const toml::node& item : *items) {
             std::vector<u32> tuple;
             if (names.size() == 1) {
-                if (item.kind == TomlValue::Kind::Array) Fail(item.line, "\"" + e.key + "\" must be " + expected);
-                tuple.push_back(Element(e, item, names[0], max[0]));
+                if (item.is_array()) Fail(item, "\"" + Name(key) + "\" must be " + expected);
+                tuple.push_back(Element(key, item, names[0], max[0]));
             } else {
-                if (item.kind != TomlValue::Kind::Array || item.array.size() != names.size())
-                    Fail(item.line, "\"" + e.key + "\" must be " + expected);
-                for (size_t i = 0; i < names.size(); ++i) tuple.push_back(Element(e, item.array[i], names[i], max[i]));
+                const toml::array* fields = item.as_array();
+                if (!fields || fields->size() != names.size()) Fail(item, "\"" + Name(key) + "\" must be " + expected);
+                for (size_t i = 0; i < names.size(); ++i) tuple.push_back(Element(key, (*fields)[i], names[i], max[i]));
             }
             out.push_back(tuple);
         }
         return out;
     }
 
-    void MapTop(const TomlTable& t) {
-        for (const TomlEntry& e : t.entries) {
-            if (e.key == "image") {
-                if (e.value.kind != TomlValue::Kind::String || e.value.string.empty())
-                    Fail(e.line, "\"image\" must be a text: the image file's path");
-                m_job.imagePath = e.value.string;
-                m_haveImage = true;
-            } else if (e.key == "operations") {
-                MapOperations(e);
-            } else {
-                UnknownKey(t, e);
-            }
-        }
-    }
-
-    void MapOperations(const TomlEntry& e) {
-        if (e.value.kind != TomlValue::Kind::Array) Fail(e.line, "\"operations\" must be an array of operation names");
-        for (const TomlValue& v : e.value.array) {
-            if (v.kind != TomlValue::Kind::String) Fail(v.line, "\"operations\" must be an array of operation names");
+    void MapOperations(const toml::node& n) {
+        const toml::array* list = n.as_array();
+        if (!list) Fail(n, "\"operations\" must be an array of operation names");
+        for (const toml::node& item : *list) {
+            const toml::value<std::string>* name = item.as_string();
+            if (!name) Fail(item, "\"operations\" must be an array of operation names");
             bool found = false;
             for (const auto& known : kOperations) {
-                if (v.string == known.name) {
+                if (name->get() == known.name) {
                     m_job.operations.push_back(known.op);
                     found = true;
                 }
             }
-            if (!found) Fail(v.line, "unknown operation \"" + v.string + "\" (known: " + KnownOperations() + ")");
+            if (!found) Fail(item, "unknown operation \"" + name->get() + "\" (known: " + KnownOperations() + ")");
         }
         m_haveOperations = true;
     }
 
-    void MapFeature(const TomlEntry& e) {
-        const TomlValue& v = e.value;
-        if (v.kind == TomlValue::Kind::String) {
-            m_job.config.features[e.key] = sim::FeatureValue::Text(v.string);
-        } else if (v.kind == TomlValue::Kind::Integer && v.integer >= 0 && static_cast<u64>(v.integer) <= kU32Max) {
-            m_job.config.features[e.key] = sim::FeatureValue::Number(static_cast<u32>(v.integer));
-        } else {
-            Fail(e.line, "feature \"" + e.key + "\" must be a number from 0 to 4294967295 or a text");
+    void MapFeature(const toml::key& key, const toml::node& n) {
+        if (n.is_table()) Unknown(key, n, {"features"});
+        if (const toml::value<std::string>* text = n.as_string()) {
+            m_job.config.features[Name(key)] = sim::FeatureValue::Text(text->get());
+            return;
         }
+        const toml::value<std::int64_t>* number = n.as_integer();
+        if (!number || number->get() < 0 || static_cast<u64>(number->get()) > kU32Max)
+            Fail(n, "feature \"" + Name(key) + "\" must be a number from 0 to 4294967295 or a text");
+        m_job.config.features[Name(key)] = sim::FeatureValue::Number(static_cast<u32>(number->get()));
     }
 
-    void MapParameter(const TomlTable& t, const TomlEntry& e) {
+    void MapParameter(const toml::key& key, const toml::node& n) {
         sim::JobConfig& c = m_job.config;
-        if (e.key == "user_data_image_size") {
-            c.userDataImageSize = Unsigned(e, 0, static_cast<u64>(INT64_MAX));
+        const std::string k = Name(key);
+        if (k == "user_data_image_size") {
+            c.userDataImageSize = Unsigned(key, n, 0, static_cast<u64>(INT64_MAX));
             c.userDataImageSizeSet = true;
-        } else if (e.key == "byte_swapped") {
-            c.byteSwapped = Bool(e);
-        } else if (e.key == "on_failure") {
-            c.onFailure = Choice(e, {"drop", "refuse"}) == "drop" ? sim::JobConfig::OnFailure::Drop
-                                                                   : sim::JobConfig::OnFailure::Refuse;
-        } else if (e.key == "fpga") {
-            std::string kind = Choice(e, {"standard", "state-machine", "streaming"});
+        } else if (k == "byte_swapped") {
+            c.byteSwapped = Bool(key, n);
+        } else if (k == "on_failure") {
+            c.onFailure = Choice(key, n, {"drop", "refuse"}) == "drop" ? sim::JobConfig::OnFailure::Drop
+                                                                        : sim::JobConfig::OnFailure::Refuse;
+        } else if (k == "fpga") {
+            std::string kind = Choice(key, n, {"standard", "state-machine", "streaming"});
             c.fpga = kind == "standard"        ? sim::FpgaKind::Standard
                      : kind == "state-machine" ? sim::FpgaKind::StateMachine
                                                : sim::FpgaKind::Streaming;
-        } else if (e.key == "stream") {
-            c.stream = Bool(e);
-        } else if (e.key == "job_step") {
-            c.jobStep = static_cast<u32>(Unsigned(e, 0, kU32Max));
-        } else if (e.key == "job_type") {
-            c.jobType = static_cast<u32>(Unsigned(e, 0, kU32Max));
-        } else if (e.key == "sys_evt_at_call") {
-            c.sysEvtAtCall = static_cast<int>(Unsigned(e, 1, INT32_MAX));
+        } else if (k == "stream") {
+            c.stream = Bool(key, n);
+        } else if (k == "job_step") {
+            c.jobStep = static_cast<u32>(Unsigned(key, n, 0, kU32Max));
+        } else if (k == "job_type") {
+            c.jobType = static_cast<u32>(Unsigned(key, n, 0, kU32Max));
+        } else if (k == "sys_evt_at_call") {
+            c.sysEvtAtCall = static_cast<int>(Unsigned(key, n, 1, INT32_MAX));
         } else {
-            UnknownKey(t, e);
+            Unknown(key, n, {"parameters"});
         }
     }
 
-    void MapSocket(const TomlTable& t) {
-        if (t.path.size() == 1) {
-            if (!t.entries.empty()) UnknownKey(t, t.entries.front());
-            return;
+    // [sockets.1] to [sockets.4], by user socket number.
+    void MapSockets(const toml::table& sockets) {
+        for (const auto& [number, node] : InFileOrder(sockets)) {
+            const std::string k = Name(*number);
+            if (!node->is_table()) Unknown(*number, *node, {"sockets"});
+            if (k.size() != 1 || k[0] < '1' || k[0] > '4')
+                Fail(number->source(), "socket number \"" + k + "\" in " + TableName({"sockets", k}) +
+                                           " is outside 1 to 4");
+            MapSocket(static_cast<u32>(k[0] - '1'), *node->as_table());
         }
-        const std::string& number = t.path[1];
-        if (number.size() != 1 || number[0] < '1' || number[0] > '4')
-            Fail(t.line, "socket number \"" + number + "\" in " + TableDisplayName(t.path) + " is outside 1 to 4");
-        u32 index = static_cast<u32>(number[0] - '1');
+    }
+
+    // Every key of a socket's table.
+    void MapSocket(u32 index, const toml::table& socket) {
         sim::SocketDeviceConfig& d = m_job.config.devices[index];
         const u32 lastBlock = DeviceBlocks() - 1, lastPage = PagesPerBlock() - 1, lastByte = PageBytes() - 1;
-        for (const TomlEntry& e : t.entries) {
-            if (e.key == "enabled") {
-                m_job.config.socketEnabled[index] = Bool(e);
-            } else if (e.key == "absent") {
-                d.absent = Bool(e);
-            } else if (e.key == "bad_blocks" || e.key == "erase_fail") {
-                std::vector<u32>& list = e.key == "bad_blocks" ? d.badBlocks : d.eraseFail;
-                for (const auto& b : Tuples(e, {"block"}, {lastBlock})) list.push_back(b[0]);
-            } else if (e.key == "program_fail" || e.key == "stuck_busy") {
-                auto& list = e.key == "program_fail" ? d.programFail : d.stuckBusy;
-                for (const auto& p : Tuples(e, {"block", "page"}, {lastBlock, lastPage})) list.push_back({p[0], p[1]});
-            } else if (e.key == "bit_flips") {
-                for (const auto& f : Tuples(e, {"block", "page", "byte", "bit"}, {lastBlock, lastPage, lastByte, 7}))
+        for (const auto& [key, node] : InFileOrder(socket)) {
+            const std::string k = Name(*key);
+            if (k == "enabled") {
+                m_job.config.socketEnabled[index] = Bool(*key, *node);
+            } else if (k == "absent") {
+                d.absent = Bool(*key, *node);
+            } else if (k == "bad_blocks" || k == "erase_fail") {
+                std::vector<u32>& list = k == "bad_blocks" ? d.badBlocks : d.eraseFail;
+                for (const auto& b : Tuples(*key, *node, {"block"}, {lastBlock})) list.push_back(b[0]);
+            } else if (k == "program_fail" || k == "stuck_busy") {
+                auto& list = k == "program_fail" ? d.programFail : d.stuckBusy;
+                for (const auto& p : Tuples(*key, *node, {"block", "page"}, {lastBlock, lastPage}))
+                    list.push_back({p[0], p[1]});
+            } else if (k == "bit_flips") {
+                for (const auto& f :
+                     Tuples(*key, *node, {"block", "page", "byte", "bit"}, {lastBlock, lastPage, lastByte, 7}))
                     d.bitFlips.push_back({f[0], f[1], f[2], f[3]});
-            } else if (e.key == "id") {
-                if (e.value.kind != TomlValue::Kind::Array || e.value.array.size() != 2)
-                    Fail(e.line, "\"id\" must be [mfr, dev]");
+            } else if (k == "id") {
+                const toml::array* id = node->as_array();
+                if (!id || id->size() != 2) Fail(*node, "\"id\" must be [mfr, dev]");
                 d.idSet = true;
-                d.mfrId = static_cast<u16>(Element(e, e.value.array[0], "mfr", 0xFFFF));
-                d.devId = static_cast<u16>(Element(e, e.value.array[1], "dev", 0xFFFF));
+                d.mfrId = static_cast<u16>(Element(*key, (*id)[0], "mfr", 0xFFFF));
+                d.devId = static_cast<u16>(Element(*key, (*id)[1], "dev", 0xFFFF));
             } else {
-                UnknownKey(t, e);
+                Unknown(*key, *node, {"sockets", std::to_string(index + 1)});
             }
         }
     }
@@ -275,7 +315,12 @@ const char* OperationName(Operation op) {
 }
 
 Job ParseJob(const std::string& text, const std::string& fileName, const std::string& baseDir) {
-    TomlDocument doc = ParseToml(text, fileName);
+    toml::table doc;
+    try {
+        doc = toml::parse(std::string_view(text), std::string_view(fileName));
+    } catch (const toml::parse_error& e) {
+        throw JobFileError(At(fileName, e.source()) + ": " + std::string(e.description()));
+    }
     Job job;
     job.fileName = fileName;
     Mapper(fileName, job).Map(doc);

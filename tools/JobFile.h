@@ -1,12 +1,18 @@
 // A job file mapped onto the stand-in programmer's job settings.
 #pragma once
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "SimHost.h"
-#include "Toml.h"
 
 namespace nandjob {
+
+// A job file the runner cannot use; the message names the file (and the
+// line and column, where there are some) and the problem.
+struct JobFileError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 enum class Operation { PowerUp, IdCheck, BlankCheck, Erase, Program, Verify, Read, PowerDown };
 

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "AlgorithmTypes.h"
 
@@ -127,50 +128,41 @@ int ExitStatus(const Outcome& o) {
 }
 
 std::string ReportJson(const Outcome& o) {
-    std::ostringstream j;
-    j << "{\n  \"result\": " << JsonString(ResultName(o)) << ",\n  \"error\": ";
-    if (!o.hasError) {
-        j << "null";
-    } else if (o.error.fromHost) {
+    using Json = nlohmann::ordered_json;  // the fields in the order a reader expects them
+    Json error = nullptr;
+    if (o.hasError && o.error.fromHost) {
         const sim::HostError& e = o.error.host;
-        j << "{\"code\": " << e.code << ", \"line\": " << e.line << ", \"file\": " << JsonString(e.file)
-          << ", \"message\": " << (e.hasMessage ? JsonString(e.message) : "null")
-          << ", \"during\": " << JsonString(o.error.during) << "}";
-    } else {
-        j << "{\"code\": null, \"line\": null, \"file\": null, \"message\": " << JsonString(o.error.message)
-          << ", \"during\": " << JsonString(o.error.during) << "}";
+        error = {{"code", e.code},
+                 {"line", e.line},
+                 {"file", Latin1ToUtf8(e.file)},
+                 {"message", e.hasMessage ? Json(Latin1ToUtf8(e.message)) : Json(nullptr)},
+                 {"during", Latin1ToUtf8(o.error.during)}};
+    } else if (o.hasError) {
+        error = {{"code", nullptr},
+                 {"line", nullptr},
+                 {"file", nullptr},
+                 {"message", Latin1ToUtf8(o.error.message)},
+                 {"during", Latin1ToUtf8(o.error.during)}};
     }
-    j << ",\n  \"operations\": [";
-    for (size_t i = 0; i < o.operations.size(); ++i) {
-        const OperationRecord& op = o.operations[i];
-        j << (i ? ",\n" : "\n") << "    {\"name\": " << JsonString(op.name)
-          << ", \"result\": " << (op.returned ? std::to_string(op.result) : "null") << "}";
+    Json operations = Json::array();
+    for (const OperationRecord& op : o.operations)
+        operations.push_back({{"name", op.name}, {"result", op.returned ? Json(op.result) : Json(nullptr)}});
+    Json sockets = Json::array();
+    for (const SocketRecord& s : o.sockets) {
+        Json failures = Json::array();
+        for (const sim::FailureReport& f : s.failures)
+            failures.push_back({{"operation", f.operation}, {"address", f.address}, {"expected", f.expected}});
+        sockets.push_back({{"socket", s.socket},
+                           {"enabled", s.enabled},
+                           {"status", !s.enabled ? Json(nullptr) : Json(s.failed ? "fail" : "pass")},
+                           {"bad_blocks", s.badBlocks},
+                           {"found_bad_blocks", s.scanned ? Json(s.foundBadBlocks) : Json(nullptr)},
+                           {"blocks_written", s.blocksWritten < 0 ? Json(nullptr) : Json(s.blocksWritten)},
+                           {"failures", failures}});
     }
-    j << (o.operations.empty() ? "]" : "\n  ]") << ",\n  \"sockets\": [";
-    for (int i = 0; i < 4; ++i) {
-        const SocketRecord& s = o.sockets[i];
-        j << (i ? ",\n" : "\n") << "    {\"socket\": " << s.socket << ", \"enabled\": " << (s.enabled ? "true" : "false")
-          << ", \"status\": " << (!s.enabled ? "null" : s.failed ? "\"fail\"" : "\"pass\"") << ", \"bad_blocks\": [";
-        for (size_t b = 0; b < s.badBlocks.size(); ++b) j << (b ? ", " : "") << s.badBlocks[b];
-        j << "], \"found_bad_blocks\": ";
-        if (s.scanned) {
-            j << "[";
-            for (size_t b = 0; b < s.foundBadBlocks.size(); ++b) j << (b ? ", " : "") << s.foundBadBlocks[b];
-            j << "]";
-        } else {
-            j << "null";
-        }
-        j << ", \"blocks_written\": " << (s.blocksWritten < 0 ? "null" : std::to_string(s.blocksWritten));
-        j << ",\n     \"failures\": [";
-        for (size_t f = 0; f < s.failures.size(); ++f) {
-            const sim::FailureReport& r = s.failures[f];
-            j << (f ? ",\n" : "\n") << "       {\"operation\": " << r.operation << ", \"address\": " << r.address
-              << ", \"expected\": " << r.expected << "}";
-        }
-        j << (s.failures.empty() ? "]}" : "\n     ]}");
-    }
-    j << "\n  ]\n}\n";
-    return j.str();
+    Json report = {{"result", ResultName(o)}, {"error", error}, {"operations", operations}, {"sockets", sockets}};
+    // ASCII only: every reader takes it, whatever its idea of the encoding.
+    return report.dump(2, ' ', true) + "\n";
 }
 
 void WriteSummary(const Outcome& o, const std::string& outDir, std::ostream& out) {
@@ -223,30 +215,18 @@ void WriteSummary(const Outcome& o, const std::string& outDir, std::ostream& out
     out << "\n";
 }
 
-std::string JsonString(const std::string& text) {
-    static const char hex[] = "0123456789abcdef";
-    std::string out = "\"";
+std::string Latin1ToUtf8(const std::string& text) {
+    std::string out;
     for (char ch : text) {
         unsigned char c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20 || c >= 0x80) {
-                    out += "\\u00";
-                    out += hex[c >> 4];
-                    out += hex[c & 15];
-                } else {
-                    out += static_cast<char>(c);
-                }
+        if (c < 0x80) {
+            out += ch;
+        } else {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
         }
     }
-    return out + "\"";
+    return out;
 }
 
 }  // namespace nandjob

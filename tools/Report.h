@@ -65,8 +65,8 @@ int ExitStatus(const Outcome& o);
 std::string ReportJson(const Outcome& o);
 void WriteSummary(const Outcome& o, const std::string& outDir, std::ostream& out);
 
-// A JSON string literal of `text`. Bytes above 0x7F are taken as Latin-1, so
-// the report stays valid JSON whatever the module sent.
-std::string JsonString(const std::string& text);
+// The module's texts as report.json holds them: bytes above 0x7F are taken
+// as Latin-1, so the report stays valid JSON whatever the module sent.
+std::string Latin1ToUtf8(const std::string& text);
 
 }  // namespace nandjob

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <set>
 
+#include <CLI/CLI.hpp>
+
 #include "DebugTrace.h"
 #include "FlashAlg64"
 #include "JobFile.h"
@@ -197,22 +199,20 @@ void RunOnProgrammer(Job& job, const std::filesystem::path& dir, Outcome& outcom
 const char* const kOutputFiles[] = {"report.json", "eventlog.txt", "socket1.bin", "socket2.bin",
                                     "socket3.bin", "socket4.bin",  "read.bin"};
 
-const char kUsage[] =
-    "usage: nandjob run JOB.toml [--out DIR] [--trace FILE]\n"
-    "       nandjob --help\n"
-    "\n"
+const char kAbout[] =
     "Runs a job on the stand-in programmer: loads the algorithm module, hands it\n"
-    "the host's operation table (signal 3), runs the job's operations in order,\n"
-    "ends with signal 4, and writes into DIR (default ./nandjob-out):\n"
+    "the host's operation table (signal 3), runs the job's operations in order and\n"
+    "ends with signal 4.";
+const char kOutputsAndExit[] =
+    "Outputs in DIR:\n"
     "  report.json    the result, the job's error, each operation's result, each socket\n"
     "  eventlog.txt   the event-log lines the module posted\n"
     "  socketN.bin    socket N's device up to its last block that is not erased:\n"
     "                 pages of main then spare bytes, block after block\n"
     "  read.bin       what a read operation read\n"
-    "--trace FILE writes the module's debug trace to FILE.\n"
     "\n"
     "Exit status: 0 every enabled socket passed, 1 a socket failed, 2 the job\n"
-    "ended with an error, 64 bad usage or an unusable job file.\n";
+    "ended with an error, 64 bad usage or an unusable job file.";
 
 }  // namespace
 
@@ -283,38 +283,35 @@ int RunLoadedJob(Job job, const RunOptions& options, std::ostream& out, std::ost
 }
 
 int NandjobMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
-        out << kUsage;
-        return kExitPass;
-    }
-    auto usage = [&](const std::string& problem) {
-        err << "nandjob: " << problem << "\n" << kUsage;
-        return kExitUsage;
-    };
-    if (args.empty()) return usage("no command");
-    if (args[0] != "run") return usage("unknown command \"" + args[0] + "\"");
+    CLI::App app(kAbout, "nandjob");
+    app.footer(kOutputsAndExit);
+    app.require_subcommand(0, 1);
     RunOptions options;
-    bool haveJob = false;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        std::string* target = a == "--out" ? &options.outDir : a == "--trace" ? &options.tracePath : nullptr;
-        if (target) {
-            if (i + 1 >= args.size() || args[i + 1].empty()) return usage(a + " needs a value");
-            *target = args[++i];
-        } else if (a.compare(0, 6, "--out=") == 0 && a.size() > 6) {
-            options.outDir = a.substr(6);
-        } else if (a.compare(0, 8, "--trace=") == 0 && a.size() > 8) {
-            options.tracePath = a.substr(8);
-        } else if (!a.empty() && a[0] == '-') {
-            return usage("unknown option \"" + a + "\"");
-        } else if (haveJob) {
-            return usage("more than one job file");
-        } else {
-            options.jobPath = a;
-            haveJob = true;
+    const CLI::Validator given([](std::string& value) { return value.empty() ? "needs a value" : ""; }, "");
+    CLI::App* run = app.add_subcommand("run", "Runs the job file JOB.toml");
+    run->add_option("JOB.toml", options.jobPath, "The job file")->required();
+    run->add_option("--out", options.outDir, "The folder for the outputs (default ./" + std::string(kDefaultOutDir) + ")")
+        ->option_text("DIR")
+        ->check(given);
+    run->add_option("--trace", options.tracePath, "Writes the module's debug trace to FILE")
+        ->option_text("FILE")
+        ->check(given);
+
+    std::vector<std::string> reversed(args.rbegin(), args.rend());  // as CLI11 takes them
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+            out << app.help("", CLI::AppFormatMode::All);
+            return kExitPass;
         }
+        err << "nandjob: " << e.what() << "\nRun with --help for more information.\n";
+        return kExitUsage;
     }
-    if (!haveJob) return usage("no job file");
+    if (!run->parsed()) {
+        err << "nandjob: A command is required: run JOB.toml\nRun with --help for more information.\n";
+        return kExitUsage;
+    }
     return RunJob(options, out, err);
 }
 

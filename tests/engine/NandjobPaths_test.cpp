@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "Runner.h"
 #include "SAM_KA300U013A_FBGA137.h"
 
@@ -29,7 +31,8 @@ TEST(NandjobPaths, OneJobOnEachPathWritesTheSameDevices) {
     const StdNandParamsPins saved = alg_params;
     alg_params.dev_blocks = alg_params.img_blocks = 8;
     alg_params.blk_bad_max = 2;
-    const fs::path dir = fs::path(::testing::TempDir()) / "nandjob_paths";
+    // The process id keeps test runs of several build trees apart.
+    const fs::path dir = fs::path(::testing::TempDir()) / ("nandjob_paths_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::string image(2 * nandjob::BlockBytes(), '\xFF');

@@ -1,4 +1,4 @@
-// The job file: the TOML subset and its mapping onto the job settings.
+// The job file: TOML as any TOML tool reads it, mapped onto the job settings.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -71,7 +71,7 @@ TEST(JobFile, AcceptedInputs) {
              EXPECT_EQ(d.devId, 0xBC);
              for (int s = 1; s < 4; ++s) EXPECT_TRUE(c.devices[s].badBlocks.empty() && !c.devices[s].idSet);
          }},
-        {"the syntax the subset takes",
+        {"plain TOML syntax",
          "\xEF\xBB\xBF# leading comment\r\n"
          "image = 'lit\\eral.bin'\r\n"
          "operations = [  # one per line\r\n"
@@ -102,6 +102,25 @@ TEST(JobFile, AcceptedInputs) {
              EXPECT_EQ(f.at("empty").text, "");
              EXPECT_EQ(j.config.devices[2].badBlocks, (std::vector<u32>{4095, 0}));
              EXPECT_EQ(j.config.devices[2].bitFlips, (std::vector<std::array<u32, 4>>{{1, 2, 2111, 7}, {0, 63, 0, 0}}));
+         }},
+        {"inline tables, dotted keys, multi-line texts, octal and binary",
+         "image = \"i.bin\"\n"
+         "operations = [\"erase\"]\n"
+         "parameters.fpga = \"standard\"\n"
+         "features = { \"Bad block handling type\" = 0o17, Text = \"\"\"\nline one\nline two\"\"\" }\n"
+         "[sockets]\n"
+         "1 = { bad_blocks = [0b101, 77], id = [0xEC, 0xBC] }\n"
+         "2.program_fail = [[10, 3]]\n"
+         "3.enabled = false  # 1979-05-27T07:32:00Z\n",
+         [](const Job& j) {
+             const JobConfig& c = j.config;
+             EXPECT_EQ(c.fpga, FpgaKind::Standard);
+             EXPECT_EQ(c.features.at("Bad block handling type").number, 15u);
+             EXPECT_EQ(c.features.at("Text").text, "line one\nline two");
+             EXPECT_FALSE(c.socketEnabled[2]);
+             EXPECT_EQ(c.devices[0].badBlocks, (std::vector<u32>{5, 77}));
+             EXPECT_EQ(c.devices[0].mfrId, 0xEC);
+             EXPECT_EQ(c.devices[1].programFail, (std::vector<std::pair<u32, u32>>{{10, 3}}));
          }},
         {"defaults",
          kHead,
@@ -162,91 +181,86 @@ struct Rejected {
 TEST(JobFile, RejectedInputs) {
     const std::string ops = "power_up, id_check, blank_check, erase, program, verify, read, power_down";
     const std::vector<Rejected> cases = {
-        // What the subset leaves out.
-        {"a = 1.5", "job.toml:1: floating-point numbers and dates are not supported (\"1.5\")"},
-        {"a = 1e3", "job.toml:1: floating-point numbers and dates are not supported (\"1e3\")"},
-        {"a = 1979-05-27", "job.toml:1: floating-point numbers and dates are not supported (\"1979-05-27\")"},
-        {"[[sockets]]", "job.toml:1: arrays of tables ([[...]]) are not supported"},
-        {"a = {b = 1}", "job.toml:1: inline tables are not supported"},
-        {"a.b = 1", "job.toml:1: dotted keys are not supported; put \"a\" in a [table]"},
-        {"a = \"\"\"x\"\"\"", "job.toml:1: multi-line strings are not supported"},
-        {"a = 0o17", "job.toml:1: octal and binary integers are not supported"},
-        {"a = nan", "job.toml:1: unsupported value \"nan\" (use a text in quotes, an integer, true, false or an array)"},
-        // Malformed TOML.
-        {"\n\na = \"open", "job.toml:3: unterminated text"},
-        {"a = \"\\q\"", "job.toml:1: unknown escape \\q in a text"},
-        {"a = \"\\u12\"", "job.toml:1: malformed \\u escape in a text"},
-        {"a = \"\\uD800\"", "job.toml:1: invalid unicode escape in a text"},
-        {"a = \"x\x01\"", "job.toml:1: control character in a text"},
-        {"a = 01", "job.toml:1: leading zeros are not allowed (\"01\")"},
-        {"a = 1_", "job.toml:1: malformed integer \"1_\""},
-        {"a = 0x", "job.toml:1: malformed integer \"0x\""},
-        {"a = -0x1", "job.toml:1: hex integers take no sign (\"-0x1\")"},
-        {"a = 9223372036854775808", "job.toml:1: integer \"9223372036854775808\" is out of range"},
-        {"a = 1 b = 2", "job.toml:1: expected the end of the line after the value of \"a\", found 'b'"},
-        {"= 1", "job.toml:1: expected a key, found '='"},
-        {"a b = 1", "job.toml:1: expected '=' after the key \"a\", found 'b'"},
-        {"a =   # nothing", "job.toml:1: missing value for \"a\""},
-        {"a = [1 2]", "job.toml:1: expected ',' or ']' in the array, found '2'"},
-        {"a = [,]", "job.toml:1: expected a value, found ','"},
-        {"operations = [\"erase\",\n", "job.toml:2: the array opened on line 1 is not closed"},
-        {"[features", "job.toml:1: expected ']' to close the table name, found the end of the file"},
-        {"[features] x = 1", "job.toml:1: expected the end of the line after the table name [features], found 'x'"},
-        {"image = \"a\"\nimage = \"b\"", "job.toml:2: duplicate key \"image\" in the top level"},
-        {"[features]\n[features]", "job.toml:2: table [features] is defined twice"},
-        {"image = \"x\"\n[image]", "job.toml:2: table [image] reuses the key \"image\" of the top level"},
+        // Malformed TOML: the file, line and column with toml++'s description.
+        {"\n\na = \"open", "job.toml:3:10: Error while parsing string: encountered end-of-file"},
+        {"a = \"\\q\"", "job.toml:1:7: Error while parsing string: unknown escape sequence '\\q'"},
+        {"a = 01", "job.toml:1:7: Error while parsing decimal integer: leading zeroes are prohibited"},
+        {"a = 9223372036854775808",
+         "job.toml:1:24: Error while parsing decimal integer: '9223372036854775808' is not representable in 64 bits"},
+        {"a = 1 b = 2", "job.toml:1:7: Error while parsing key-value pair: expected a comment or whitespace, saw 'b'"},
+        {"a = [1 2]", "job.toml:1:8: Error while parsing array: expected comma or closing ']', saw '2'"},
+        {"image = \"a\"\nimage = \"b\"",
+         "job.toml:2:9: Error while parsing key-value pair: cannot redefine existing string 'image'"},
+        {"[features]\n[features]", "job.toml:2:1: Error while parsing table header: cannot redefine existing table 'features'"},
         // Keys, tables and values the job file does not have.
-        {kHead + "colour = 1", "job.toml:3: unknown key \"colour\" in the top level"},
+        {kHead + "colour = 1", "job.toml:3:1: unknown key \"colour\" in the top level"},
+        {kHead + "speed = 1.5", "job.toml:3:1: unknown key \"speed\" in the top level"},
+        {kHead + "[[sockets]]", "job.toml:3:3: unknown key \"sockets\" in the top level"},
         {kHead + "[feature]",
-         "job.toml:3: unknown table [feature] (known: [features], [parameters], [sockets.1] to [sockets.4])"},
+         "job.toml:3:2: unknown table [feature] (known: [features], [parameters], [sockets.1] to [sockets.4])"},
         {kHead + "[parameters.x]",
-         "job.toml:3: unknown table [parameters.x] (known: [features], [parameters], [sockets.1] to [sockets.4])"},
+         "job.toml:3:13: unknown table [parameters.x] (known: [features], [parameters], [sockets.1] to [sockets.4])"},
         {kHead + "[sockets.1.a]",
-         "job.toml:3: unknown table [sockets.1.a] (known: [features], [parameters], [sockets.1] to [sockets.4])"},
-        {kHead + "[sockets]\nx = 1", "job.toml:4: unknown key \"x\" in [sockets]"},
-        {kHead + "[sockets.0]", "job.toml:3: socket number \"0\" in [sockets.0] is outside 1 to 4"},
-        {kHead + "[sockets.5]", "job.toml:3: socket number \"5\" in [sockets.5] is outside 1 to 4"},
-        {kHead + "[sockets.01]", "job.toml:3: socket number \"01\" in [sockets.01] is outside 1 to 4"},
+         "job.toml:3:12: unknown table [sockets.1.a] (known: [features], [parameters], [sockets.1] to [sockets.4])"},
+        {kHead + "[features]\na.b = 1",
+         "job.toml:4:1: unknown table [features.a] (known: [features], [parameters], [sockets.1] to [sockets.4])"},
+        {kHead + "[sockets]\nx = 1", "job.toml:4:1: unknown key \"x\" in [sockets]"},
+        {kHead + "[sockets.0]", "job.toml:3:10: socket number \"0\" in [sockets.0] is outside 1 to 4"},
+        {kHead + "[sockets.5]", "job.toml:3:10: socket number \"5\" in [sockets.5] is outside 1 to 4"},
+        {kHead + "[sockets.01]", "job.toml:3:10: socket number \"01\" in [sockets.01] is outside 1 to 4"},
         {"image = \"i\"\noperations = [\"erase\",\n \"prgram\"]",
-         "job.toml:3: unknown operation \"prgram\" (known: " + ops + ")"},
-        {"image = \"i\"\noperations = \"erase\"", "job.toml:2: \"operations\" must be an array of operation names"},
-        {"image = \"i\"\noperations = [1]", "job.toml:2: \"operations\" must be an array of operation names"},
-        {"image = 5\noperations = []", "job.toml:1: \"image\" must be a text: the image file's path"},
+         "job.toml:3:2: unknown operation \"prgram\" (known: " + ops + ")"},
+        {"image = \"i\"\noperations = \"erase\"", "job.toml:2:14: \"operations\" must be an array of operation names"},
+        {"image = \"i\"\noperations = [1]", "job.toml:2:15: \"operations\" must be an array of operation names"},
+        {"image = 5\noperations = []", "job.toml:1:9: \"image\" must be a text: the image file's path"},
         {"operations = []", "job.toml: missing key \"image\" (the image file's path)"},
         {"image = \"i\"", "job.toml: missing key \"operations\" (" + ops + ")"},
+        // The first problem in the file is the one named, whatever the keys' order.
+        {"operations = 1\nimage = 2", "job.toml:1:14: \"operations\" must be an array of operation names"},
         {kHead + "[features]\n\"Bad block handling type\" = -1",
-         "job.toml:4: feature \"Bad block handling type\" must be a number from 0 to 4294967295 or a text"},
+         "job.toml:4:29: feature \"Bad block handling type\" must be a number from 0 to 4294967295 or a text"},
         {kHead + "[features]\nx = 0x1_0000_0000",
-         "job.toml:4: feature \"x\" must be a number from 0 to 4294967295 or a text"},
-        {kHead + "[features]\nx = true", "job.toml:4: feature \"x\" must be a number from 0 to 4294967295 or a text"},
-        {kHead + "[parameters]\nbyte_swapped = 1", "job.toml:4: \"byte_swapped\" must be true or false"},
-        {kHead + "[parameters]\non_failure = \"ignore\"", "job.toml:4: \"on_failure\" must be \"drop\" or \"refuse\""},
+         "job.toml:4:5: feature \"x\" must be a number from 0 to 4294967295 or a text"},
+        {kHead + "[features]\nx = true", "job.toml:4:5: feature \"x\" must be a number from 0 to 4294967295 or a text"},
+        {kHead + "[features]\nx = 1.5", "job.toml:4:5: feature \"x\" must be a number from 0 to 4294967295 or a text"},
+        {kHead + "[features]\nx = 1979-05-27",
+         "job.toml:4:5: feature \"x\" must be a number from 0 to 4294967295 or a text"},
+        {kHead + "[parameters]\nbyte_swapped = 1", "job.toml:4:16: \"byte_swapped\" must be true or false"},
+        {kHead + "[parameters]\non_failure = \"ignore\"",
+         "job.toml:4:14: \"on_failure\" must be \"drop\" or \"refuse\""},
         {kHead + "[parameters]\nfpga = 2",
-         "job.toml:4: \"fpga\" must be \"standard\", \"state-machine\" or \"streaming\""},
-        {kHead + "[parameters]\njob_step = -1", "job.toml:4: \"job_step\" must be an integer from 0 to 4294967295"},
+         "job.toml:4:8: \"fpga\" must be \"standard\", \"state-machine\" or \"streaming\""},
+        {kHead + "[parameters]\njob_step = -1", "job.toml:4:12: \"job_step\" must be an integer from 0 to 4294967295"},
+        {kHead + "[parameters]\njob_step = 4.0",
+         "job.toml:4:12: \"job_step\" must be an integer from 0 to 4294967295"},
         {kHead + "[parameters]\njob_type = 4294967296",
-         "job.toml:4: \"job_type\" must be an integer from 0 to 4294967295"},
+         "job.toml:4:12: \"job_type\" must be an integer from 0 to 4294967295"},
         {kHead + "[parameters]\nsys_evt_at_call = 0",
-         "job.toml:4: \"sys_evt_at_call\" must be an integer from 1 to 2147483647"},
+         "job.toml:4:19: \"sys_evt_at_call\" must be an integer from 1 to 2147483647"},
         {kHead + "[parameters]\nuser_data_image_size = \"4096\"",
-         "job.toml:4: \"user_data_image_size\" must be an integer from 0 to 9223372036854775807"},
-        {kHead + "[parameters]\nstreaming = true", "job.toml:4: unknown key \"streaming\" in [parameters]"},
-        {kHead + "[sockets.2]\nenabled = \"yes\"", "job.toml:4: \"enabled\" must be true or false"},
-        {kHead + "[sockets.2]\nbad_block = [1]", "job.toml:4: unknown key \"bad_block\" in [sockets.2]"},
-        {kHead + "[sockets.2]\nbad_blocks = 5", "job.toml:4: \"bad_blocks\" must be an array of block numbers"},
-        {kHead + "[sockets.2]\nerase_fail = [[1]]", "job.toml:4: \"erase_fail\" must be an array of block numbers"},
-        {kHead + "[sockets.2]\nbad_blocks = [5,\n 4096]", "job.toml:5: block 4096 in \"bad_blocks\" is outside 0 to 4095"},
-        {kHead + "[sockets.2]\nbad_blocks = [-1]", "job.toml:4: block -1 in \"bad_blocks\" is outside 0 to 4095"},
-        {kHead + "[sockets.2]\nprogram_fail = [[10]]", "job.toml:4: \"program_fail\" must be an array of [block, page]"},
-        {kHead + "[sockets.2]\nprogram_fail = [10, 3]", "job.toml:4: \"program_fail\" must be an array of [block, page]"},
-        {kHead + "[sockets.2]\nstuck_busy = [[1, 64]]", "job.toml:4: page 64 in \"stuck_busy\" is outside 0 to 63"},
+         "job.toml:4:24: \"user_data_image_size\" must be an integer from 0 to 9223372036854775807"},
+        {kHead + "[parameters]\nstreaming = true", "job.toml:4:1: unknown key \"streaming\" in [parameters]"},
+        {kHead + "[sockets.2]\nenabled = \"yes\"", "job.toml:4:11: \"enabled\" must be true or false"},
+        {kHead + "[sockets.2]\nbad_block = [1]", "job.toml:4:1: unknown key \"bad_block\" in [sockets.2]"},
+        {kHead + "[sockets.2]\nbad_blocks = 5", "job.toml:4:14: \"bad_blocks\" must be an array of block numbers"},
+        {kHead + "[sockets.2]\nerase_fail = [[1]]",
+         "job.toml:4:15: \"erase_fail\" must be an array of block numbers"},
+        {kHead + "[sockets.2]\nbad_blocks = [5,\n 4096]",
+         "job.toml:5:2: block 4096 in \"bad_blocks\" is outside 0 to 4095"},
+        {kHead + "[sockets.2]\nbad_blocks = [-1]", "job.toml:4:15: block -1 in \"bad_blocks\" is outside 0 to 4095"},
+        {kHead + "[sockets.2]\nbad_blocks = [1.0]", "job.toml:4:15: block 1.0 in \"bad_blocks\" is outside 0 to 4095"},
+        {kHead + "[sockets.2]\nprogram_fail = [[10]]",
+         "job.toml:4:17: \"program_fail\" must be an array of [block, page]"},
+        {kHead + "[sockets.2]\nprogram_fail = [10, 3]",
+         "job.toml:4:17: \"program_fail\" must be an array of [block, page]"},
+        {kHead + "[sockets.2]\nstuck_busy = [[1, 64]]", "job.toml:4:19: page 64 in \"stuck_busy\" is outside 0 to 63"},
         {kHead + "[sockets.2]\nbit_flips = [[1, 2, 2112, 0]]",
-         "job.toml:4: byte 2112 in \"bit_flips\" is outside 0 to 2111"},
-        {kHead + "[sockets.2]\nbit_flips = [[1, 2, 3, 8]]", "job.toml:4: bit 8 in \"bit_flips\" is outside 0 to 7"},
+         "job.toml:4:21: byte 2112 in \"bit_flips\" is outside 0 to 2111"},
+        {kHead + "[sockets.2]\nbit_flips = [[1, 2, 3, 8]]", "job.toml:4:24: bit 8 in \"bit_flips\" is outside 0 to 7"},
         {kHead + "[sockets.2]\nbit_flips = [[1, 2, \"3\", 0]]",
-         "job.toml:4: byte \"3\" in \"bit_flips\" is outside 0 to 2111"},
-        {kHead + "[sockets.2]\nid = [0xEC]", "job.toml:4: \"id\" must be [mfr, dev]"},
-        {kHead + "[sockets.2]\nid = [0xEC, 0x10000]", "job.toml:4: dev 65536 in \"id\" is outside 0 to 65535"},
+         "job.toml:4:21: byte '3' in \"bit_flips\" is outside 0 to 2111"},
+        {kHead + "[sockets.2]\nid = [0xEC]", "job.toml:4:6: \"id\" must be [mfr, dev]"},
+        {kHead + "[sockets.2]\nid = [0xEC, 0x10000]", "job.toml:4:13: dev 0x10000 in \"id\" is outside 0 to 65535"},
     };
     for (const Rejected& c : cases) {
         SCOPED_TRACE(c.text);

@@ -67,7 +67,8 @@ expect_match("${out}" "result: error 553 during initialize at bbm/BadBlockMgr.cp
 
 file(WRITE "${WORK}/bad.toml" "image = \"image.bin\"\noperations = [\"erase\", \"prgram\"]\n")
 run_tool(64 out err "${NANDJOB}" run "${WORK}/bad.toml" --out "${WORK}/out2")
-expect_match("${err}" "bad.toml:2: unknown operation \"prgram\"" "stderr")
+expect_match("${err}" "bad.toml:2:24: unknown operation \"prgram\"" "stderr")
 
 run_tool(0 out err "${NANDJOB}" --help)
-expect_match("${out}" "^usage: nandjob run JOB.toml" "help")
+expect_match("${out}" "Usage: nandjob \\[OPTIONS\\]" "help")
+expect_match("${out}" "--out DIR" "help")

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "JsonCheck.h"
+#include <nlohmann/json.hpp>
 #include "Report.h"
 
 namespace {
@@ -87,7 +87,7 @@ TEST(Report, ResultAndExitStatus) {
         std::ostringstream out;
         nandjob::WriteSummary(*c.o, "outdir", out);
         EXPECT_NE(out.str().find(c.summaryLine), std::string::npos) << out.str();
-        EXPECT_EQ(jsoncheck::Parse(nandjob::ReportJson(*c.o))["result"].string, c.result);
+        EXPECT_EQ(nlohmann::json::parse(nandjob::ReportJson(*c.o))["result"], c.result);
     }
 }
 
@@ -103,46 +103,46 @@ TEST(Report, JsonOfEveryField) {
     o.error.host = sim::HostError(553, 120, "bbm/Bad\\Block.cpp", "Missing \"x\"\n\t\x01\xE9", true);
     o.error.during = "program";
 
-    jsoncheck::Value r = jsoncheck::Parse(nandjob::ReportJson(o));
-    EXPECT_EQ(r["result"].string, "error");
-    const jsoncheck::Value& e = r["error"];
-    EXPECT_EQ(e["code"].integer, 553);
-    EXPECT_EQ(e["line"].integer, 120);
-    EXPECT_EQ(e["file"].string, "bbm/Bad\\Block.cpp");
-    EXPECT_EQ(e["message"].string, "Missing \"x\"\n\t\x01\xE9");
-    EXPECT_EQ(e["during"].string, "program");
-    ASSERT_EQ(r["operations"].items.size(), 2u);
-    EXPECT_EQ(r["operations"][0]["name"].string, "initialize");
-    EXPECT_EQ(r["operations"][0]["result"].integer, 0);
-    EXPECT_TRUE(r["operations"][1]["result"].IsNull());
+    nlohmann::json r = nlohmann::json::parse(nandjob::ReportJson(o));
+    EXPECT_EQ(r["result"], "error");
+    const nlohmann::json& e = r["error"];
+    EXPECT_EQ(e["code"], 553);
+    EXPECT_EQ(e["line"], 120);
+    EXPECT_EQ(e["file"], "bbm/Bad\\Block.cpp");
+    EXPECT_EQ(e["message"], "Missing \"x\"\n\t\x01\xC3\xA9");  // Latin-1
+    EXPECT_EQ(e["during"], "program");
+    ASSERT_EQ(r["operations"].size(), 2u);
+    EXPECT_EQ(r["operations"][0]["name"], "initialize");
+    EXPECT_EQ(r["operations"][0]["result"], 0);
+    EXPECT_TRUE(r["operations"][1].at("result").is_null());
 
-    const jsoncheck::Value& sockets = r["sockets"];
-    ASSERT_EQ(sockets.items.size(), 4u);
-    EXPECT_EQ(sockets[1]["socket"].integer, 2);
-    EXPECT_FALSE(sockets[1]["enabled"].boolean);
-    EXPECT_TRUE(sockets[1]["status"].IsNull());
-    EXPECT_EQ(sockets[2]["status"].string, "fail");
-    ASSERT_EQ(sockets[2]["bad_blocks"].items.size(), 2u);
-    EXPECT_EQ(sockets[2]["bad_blocks"][1].integer, 77);
-    EXPECT_EQ(sockets[2]["blocks_written"].integer, 3);
-    EXPECT_TRUE(sockets[0]["blocks_written"].IsNull());  // not known
-    const jsoncheck::Value& f = sockets[3]["failures"];
-    ASSERT_EQ(f.items.size(), 1u);
-    EXPECT_EQ(f[0]["operation"].integer, 3);
-    EXPECT_EQ(f[0]["address"].integer, 0xA003);
-    EXPECT_EQ(f[0]["expected"].integer, 0xC0);
-    EXPECT_EQ(sockets[0]["failures"][0]["operation"].integer, 5);
+    const nlohmann::json& sockets = r["sockets"];
+    ASSERT_EQ(sockets.size(), 4u);
+    EXPECT_EQ(sockets[1]["socket"], 2);
+    EXPECT_FALSE(sockets[1]["enabled"].get<bool>());
+    EXPECT_TRUE(sockets[1].at("status").is_null());
+    EXPECT_EQ(sockets[2]["status"], "fail");
+    ASSERT_EQ(sockets[2]["bad_blocks"].size(), 2u);
+    EXPECT_EQ(sockets[2]["bad_blocks"][1], 77);
+    EXPECT_EQ(sockets[2]["blocks_written"], 3);
+    EXPECT_TRUE(sockets[0].at("blocks_written").is_null());  // not known
+    const nlohmann::json& f = sockets[3]["failures"];
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_EQ(f[0]["operation"], 3);
+    EXPECT_EQ(f[0]["address"], 0xA003);
+    EXPECT_EQ(f[0]["expected"], 0xC0);
+    EXPECT_EQ(sockets[0]["failures"][0]["operation"], 5);
 
     // A message-less error and the runner's own errors give nulls.
     o.error.host = sim::HostError(33, 40, "include/FlashAlg64", "", false);
-    EXPECT_TRUE(jsoncheck::Parse(nandjob::ReportJson(o))["error"]["message"].IsNull());
+    EXPECT_TRUE(nlohmann::json::parse(nandjob::ReportJson(o))["error"].at("message").is_null());
     o.error.fromHost = false;
     o.error.message = "the module did not answer signal 3";
-    jsoncheck::Value runner = jsoncheck::Parse(nandjob::ReportJson(o))["error"];
-    EXPECT_TRUE(runner["code"].IsNull());
-    EXPECT_EQ(runner["message"].string, "the module did not answer signal 3");
+    nlohmann::json runner = nlohmann::json::parse(nandjob::ReportJson(o))["error"];
+    EXPECT_TRUE(runner.at("code").is_null());
+    EXPECT_EQ(runner["message"], "the module did not answer signal 3");
     o.hasError = false;
-    EXPECT_TRUE(jsoncheck::Parse(nandjob::ReportJson(o))["error"].IsNull());
+    EXPECT_TRUE(nlohmann::json::parse(nandjob::ReportJson(o)).at("error").is_null());
 }
 
 TEST(Report, SummaryLines) {
@@ -168,17 +168,24 @@ TEST(Report, SummaryLines) {
               "outputs in outdir: report.json, eventlog.txt, socket1.bin, socket4.bin, read.bin\n");
 }
 
-TEST(Report, JsonStrings) {
+// The module's texts reach report.json as Latin-1, escaped to ASCII.
+TEST(Report, JsonTexts) {
     const std::pair<std::string, std::string> cases[] = {
-        {"plain", "\"plain\""},
-        {"q\"b\\", "\"q\\\"b\\\\\""},
-        {"\b\f\n\r\t\x01\x1f", "\"\\b\\f\\n\\r\\t\\u0001\\u001f\""},
-        {"\x7f\x80\xff", "\"\x7f\\u0080\\u00ff\""},
-        {std::string("nul\0in", 6), "\"nul\\u0000in\""},
+        {"plain", "plain"},
+        {"q\"b\\", "q\"b\\"},
+        {"\b\f\n\r\t\x01\x1f", "\b\f\n\r\t\x01\x1f"},
+        {"\x7f\x80\xff", "\x7f\xC2\x80\xC3\xBF"},
+        {"\xC3\xA9", "\xC3\x83\xC2\xA9"},  // not taken for UTF-8
+        {std::string("nul\0in", 6), std::string("nul\0in", 6)},
     };
+    Outcome o;
+    o.hasError = true;
     for (const auto& c : cases) {
-        EXPECT_EQ(nandjob::JsonString(c.first), c.second);
-        EXPECT_EQ(jsoncheck::Parse(c.second).string, c.first);
+        SCOPED_TRACE(c.first);
+        o.error.message = c.first;
+        const std::string text = nandjob::ReportJson(o);
+        for (char ch : text) EXPECT_TRUE(ch >= 0x20 ? ch < 0x7F : ch == '\n') << static_cast<int>(ch);
+        EXPECT_EQ(nlohmann::json::parse(text)["error"]["message"], c.second);
     }
 }
 
@@ -212,7 +219,9 @@ TEST(Report, ModuleScanLinesGiveEachSocketsFoundBadBlocks) {
     std::ostringstream out;
     nandjob::WriteSummary(o, "out", out);
     EXPECT_NE(out.str().find("socket 4: pass, bad blocks 3 6 (the module found 7)"), std::string::npos) << out.str();
-    EXPECT_NE(nandjob::ReportJson(o).find("\"found_bad_blocks\": [7]"), std::string::npos);
+    nlohmann::json r = nlohmann::json::parse(nandjob::ReportJson(o));
+    EXPECT_EQ(r["sockets"][3]["found_bad_blocks"], nlohmann::json::array({7}));
+    EXPECT_TRUE(r["sockets"][0].at("found_bad_blocks").is_array());
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "JobFile.h"
 #include "SAM_KA300U013A_FBGA137.h"
-#include "JsonCheck.h"
+#include <nlohmann/json.hpp>
 #include "Runner.h"
 
 namespace {
@@ -23,7 +25,9 @@ protected:
         alg_params.dev_blocks = alg_params.img_blocks = kBlocks;
         alg_params.blk_bad_max = 2;
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(::testing::TempDir()) / (std::string("nandjob_") + info->test_suite_name() + "_" + info->name());
+        // The process id keeps test runs of several build trees apart.
+        dir = fs::path(::testing::TempDir()) / (std::string("nandjob_") + info->test_suite_name() + "_" + info->name() +
+                                                "_" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         // Two blocks, every page different; the spare areas stay erased, so
@@ -59,7 +63,7 @@ protected:
         return Run({"run", (dir / "job.toml").string(), "--out", (dir / "out").string(), "--trace",
                     (dir / "trace.txt").string()});
     }
-    jsoncheck::Value Report() { return jsoncheck::Parse(ReadFile(dir / "out" / "report.json")); }
+    nlohmann::json Report() { return nlohmann::json::parse(ReadFile(dir / "out" / "report.json")); }
     std::string Block(const std::string& bytes, u32 block) {
         return bytes.substr(static_cast<size_t>(block) * nandjob::BlockBytes(), nandjob::BlockBytes());
     }
@@ -96,11 +100,11 @@ TEST_F(Nandjob, JobRunsOnEverySocket) {
 
     EXPECT_EQ(RunJobText(kJob), nandjob::kExitFail) << err.str();
     EXPECT_EQ(err.str(), "");
-    jsoncheck::Value r = Report();
-    EXPECT_EQ(r["result"].string, "fail");
-    EXPECT_TRUE(r["error"].IsNull());
+    nlohmann::json r = Report();
+    EXPECT_EQ(r["result"], "fail");
+    EXPECT_TRUE(r.at("error").is_null());
     std::vector<std::pair<std::string, s64>> ops;
-    for (const auto& op : r["operations"].items) ops.emplace_back(op["name"].string, op["result"].integer);
+    for (const auto& op : r["operations"]) ops.emplace_back(op["name"].get<std::string>(), op["result"].get<s64>());
     EXPECT_EQ(ops, (std::vector<std::pair<std::string, s64>>{{"initialize", 0},
                                                               {"power_up", 0},
                                                               {"id_check", 1},
@@ -108,12 +112,12 @@ TEST_F(Nandjob, JobRunsOnEverySocket) {
                                                               {"program", 0},
                                                               {"verify", 0},
                                                               {"power_down", 0}}));
-    EXPECT_EQ(r["sockets"][0]["status"].string, "pass");
-    EXPECT_EQ(r["sockets"][0]["blocks_written"].integer, 2);
-    EXPECT_EQ(r["sockets"][1]["status"].string, "fail");
-    EXPECT_EQ(r["sockets"][1]["failures"][0]["operation"].integer, 6);
-    EXPECT_FALSE(r["sockets"][2]["enabled"].boolean);
-    EXPECT_EQ(r["sockets"][3]["status"].string, "pass");
+    EXPECT_EQ(r["sockets"][0]["status"], "pass");
+    EXPECT_EQ(r["sockets"][0]["blocks_written"], 2);
+    EXPECT_EQ(r["sockets"][1]["status"], "fail");
+    EXPECT_EQ(r["sockets"][1]["failures"][0]["operation"], 6);
+    EXPECT_FALSE(r["sockets"][2]["enabled"].get<bool>());
+    EXPECT_EQ(r["sockets"][3]["status"], "pass");
 
     const std::string s1 = ReadFile(dir / "out" / "socket1.bin"), s4 = ReadFile(dir / "out" / "socket4.bin");
     ASSERT_EQ(s1.size(), 6 * nandjob::BlockBytes());  // up to the marked block 5
@@ -140,18 +144,18 @@ TEST_F(Nandjob, ErrorEndsTheJob) {
                          "\"standard\"\n[sockets.3]\nenabled = false\n[sockets.1]\nbad_blocks = [5, 7]\n"),
               nandjob::kExitError)
         << err.str();
-    jsoncheck::Value r = Report();
-    EXPECT_EQ(r["result"].string, "error");
-    EXPECT_EQ(r["error"]["code"].integer, 553);
-    EXPECT_EQ(r["error"]["file"].string, "bbm/BadBlockMgr.cpp");
-    EXPECT_GT(r["error"]["line"].integer, 0);
-    EXPECT_EQ(r["error"]["message"].string, "Missing parameter: Bad block handling type");
-    EXPECT_EQ(r["error"]["during"].string, "initialize");
-    ASSERT_EQ(r["operations"].items.size(), 1u);
-    EXPECT_TRUE(r["operations"][0]["result"].IsNull());
-    EXPECT_EQ(r["sockets"][0]["bad_blocks"][1].integer, 7);
-    EXPECT_EQ(r["sockets"][0]["status"].string, "fail");
-    EXPECT_TRUE(r["sockets"][2]["status"].IsNull());
+    nlohmann::json r = Report();
+    EXPECT_EQ(r["result"], "error");
+    EXPECT_EQ(r["error"]["code"], 553);
+    EXPECT_EQ(r["error"]["file"], "bbm/BadBlockMgr.cpp");
+    EXPECT_GT(r["error"]["line"], 0);
+    EXPECT_EQ(r["error"]["message"], "Missing parameter: Bad block handling type");
+    EXPECT_EQ(r["error"]["during"], "initialize");
+    ASSERT_EQ(r["operations"].size(), 1u);
+    EXPECT_TRUE(r["operations"][0].at("result").is_null());
+    EXPECT_EQ(r["sockets"][0]["bad_blocks"][1], 7);
+    EXPECT_EQ(r["sockets"][0]["status"], "fail");
+    EXPECT_TRUE(r["sockets"][2].at("status").is_null());
     EXPECT_NE(out.str().find("socket 1: fail (the job stopped early), bad blocks 5 7, blocks written 0, no failures"),
               std::string::npos)
         << out.str();
@@ -176,11 +180,11 @@ TEST_F(Nandjob, EachOperationReachesItsSlot) {
         SCOPED_TRACE(c.first);
         RunJobText("image = \"image.bin\"\noperations = [\"" + std::string(c.first) +
                    "\"]\n[features]\n\"Bad block handling type\" = 1\n[parameters]\nfpga = \"standard\"\n");
-        jsoncheck::Value r = Report();
-        EXPECT_TRUE(r["error"].IsNull());
-        ASSERT_EQ(r["operations"].items.size(), 2u);
-        EXPECT_EQ(r["operations"][1]["name"].string, c.first);
-        EXPECT_FALSE(r["operations"][1]["result"].IsNull());
+        nlohmann::json r = Report();
+        EXPECT_TRUE(r.at("error").is_null());
+        ASSERT_EQ(r["operations"].size(), 2u);
+        EXPECT_EQ(r["operations"][1]["name"], c.first);
+        EXPECT_FALSE(r["operations"][1].at("result").is_null());
         EXPECT_NE(ReadFile(dir / "trace.txt").find(c.second), std::string::npos);
     }
 }
@@ -234,17 +238,17 @@ TEST_F(Nandjob, OperationResultsDecideTheJob) {
         if (std::string(c.name) == "pass") j.config.devices[3].programFail.clear();
         EXPECT_EQ(nandjob::RunLoadedJob(j, options, out, err), c.exit);
         EXPECT_NE(out.str().find(c.summary), std::string::npos) << out.str();
-        jsoncheck::Value r = Report();
-        EXPECT_EQ(r["result"].string, c.result);
-        EXPECT_TRUE(r["error"].IsNull());
+        nlohmann::json r = Report();
+        EXPECT_EQ(r["result"], c.result);
+        EXPECT_TRUE(r.at("error").is_null());
         std::vector<std::pair<std::string, int>> ops;
-        for (const auto& op : r["operations"].items)
-            ops.emplace_back(op["name"].string, static_cast<int>(op["result"].integer));
+        for (const auto& op : r["operations"])
+            ops.emplace_back(op["name"].get<std::string>(), op["result"].get<int>());
         EXPECT_EQ(ops, c.operations);
         std::vector<std::string> statuses;
-        for (int s : {0, 2, 3}) statuses.push_back(r["sockets"][s]["status"].string);
+        for (int s : {0, 2, 3}) statuses.push_back(r["sockets"][s]["status"].get<std::string>());
         EXPECT_EQ(statuses, c.statuses);
-        EXPECT_TRUE(r["sockets"][1]["status"].IsNull());
+        EXPECT_TRUE(r["sockets"][1].at("status").is_null());
     }
 }
 
@@ -256,7 +260,7 @@ TEST_F(Nandjob, UnusableJobFiles) {
     };
     const Case cases[] = {
         {"image = \"image.bin\"\noperations = []\n[parameters]\nfpga = \"fast\"\n",
-         job + ":4: \"fpga\" must be \"standard\", \"state-machine\" or \"streaming\""},
+         job + ":4:8: \"fpga\" must be \"standard\", \"state-machine\" or \"streaming\""},
         {"image = \"missing.bin\"\noperations = []\n",
          job + ": cannot read the image \"" + (dir / "missing.bin").string() + "\": No such file or directory"},
         {"image = \".\"\noperations = []\n", job + ": cannot read the image \"" + (dir / ".").string() + "\": "},
@@ -283,13 +287,14 @@ TEST_F(Nandjob, CommandLine) {
         std::string firstLine;  // of stdout for 0, of stderr otherwise
     };
     const Case cases[] = {
-        {{"--help"}, 0, "usage: nandjob run JOB.toml [--out DIR] [--trace FILE]"},
-        {{}, 64, "nandjob: no command"},
-        {{"frob"}, 64, "nandjob: unknown command \"frob\""},
-        {{"run"}, 64, "nandjob: no job file"},
-        {{"run", job, "--bogus"}, 64, "nandjob: unknown option \"--bogus\""},
-        {{"run", job, "--out"}, 64, "nandjob: --out needs a value"},
-        {{"run", job, job}, 64, "nandjob: more than one job file"},
+        {{"--help"}, 0, "Runs a job on the stand-in programmer"},
+        {{}, 64, "nandjob: A command is required: run JOB.toml"},
+        {{"frob"}, 64, "nandjob: The following argument was not expected: frob"},
+        {{"run"}, 64, "nandjob: JOB.toml is required"},
+        {{"run", job, "--bogus"}, 64, "nandjob: The following argument was not expected: --bogus"},
+        {{"run", job, "--out"}, 64, "nandjob: --out: 1 required TEXT missing"},
+        {{"run", job, "--trace", ""}, 64, "nandjob: --trace: needs a value"},
+        {{"run", job, job}, 64, "nandjob: The following argument was not expected: " + job},
         {{"run", job, "--out", (dir / "file").string()}, 64,
          "nandjob: cannot create the output folder \"" + (dir / "file").string() + "\""},
         {{"run", job, "--out", (dir / "out").string(), "--trace", (dir / "no" / "such" / "t.txt").string()}, 64,
@@ -301,6 +306,13 @@ TEST_F(Nandjob, CommandLine) {
         const std::string text = c.exit == 0 ? out.str() : err.str();
         EXPECT_EQ(text.substr(0, text.find('\n')).rfind(c.firstLine, 0), 0u) << text;
     }
+    EXPECT_EQ(Run({"--help"}), nandjob::kExitPass);
+    for (const char* text : {"run", "JOB.toml", "--out DIR", "--trace FILE", "report.json", "socketN.bin",
+                             "Exit status: 0 every enabled socket passed, 1 a socket failed, 2 the job\nended with "
+                             "an error, 64 bad usage or an unusable job file."})
+        EXPECT_NE(out.str().find(text), std::string::npos) << text;
+    EXPECT_EQ(Run({"run", "--out=" + (dir / "eq").string(), job}), nandjob::kExitFail) << err.str();
+    EXPECT_TRUE(fs::exists(dir / "eq" / "report.json"));
     // The default output folder is ./nandjob-out.
     const fs::path cwd = fs::current_path();
     fs::current_path(dir);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "HammingEcc.h"
+#include "image/BBMgr_ICERA_4bitECC.h"
 
 namespace {
 
@@ -91,6 +92,43 @@ TEST(BootHammingCodes, IceraChunkCode) {
         u32 want = par({0, 1, 5, 6, 7}) | par({1, 3, 4, 7}) << 1 | par({0, 1, 2, 4, 6}) << 2 | par({0, 2, 3, 5}) << 3 |
                    r << 4;
         EXPECT_EQ(mphalnand_ECCCalculate(d.data()), want) << seed;
+    }
+}
+
+// The 52-bit register shifted right once per message bit, as the format
+// describes its own encoder.
+u64 ShiftRegister52(const u8* data, u32 bytes) {
+    const u64 mask = (u64(0x97479) << 32) | 0x8D860000u;
+    u64 reg = 0;
+    for (u32 i = 0; i < bytes; ++i)
+        for (int bit = 0; bit < 8; ++bit) {
+            u64 feedback = (reg ^ (data[i] >> bit)) & 1u;
+            reg >>= 1;
+            if (feedback) reg ^= mask;
+        }
+    return reg;
+}
+
+TEST(BootBchCodes, IceraFourBitCode) {
+    struct Case {
+        const char* name;
+        std::vector<u8> chunk;
+        u32 lower, upper;
+    } cases[] = {
+        {"abc", {'a', 'b', 'c'}, 0x9DF49FE0u, 0x000D8FC8u},
+        {"528 x FF", std::vector<u8>(528, 0xFF), 0x9E481FF8u, 0x000C77F8u},
+        {"520 x FF", std::vector<u8>(520, 0xFF), 0x123D1FB5u, 0x00054C0Au},
+    };
+    for (auto& c : cases) {
+        if (c.chunk.size() < 520) c.chunk.resize(528, 0);
+        u64 v = BBMgr_ICERA_4bitECC::Calculate4bitECC(c.chunk.data(), static_cast<u32>(c.chunk.size()));
+        EXPECT_EQ(static_cast<u32>(v), c.lower) << c.name;
+        EXPECT_EQ(static_cast<u32>(v >> 32), c.upper) << c.name;
+    }
+    for (unsigned seed = 1; seed <= 10; ++seed) {
+        auto d = Random(528, seed);
+        for (u32 bytes : {528u, 520u})
+            EXPECT_EQ(BBMgr_ICERA_4bitECC::Calculate4bitECC(d.data(), bytes), ShiftRegister52(d.data(), bytes)) << seed;
     }
 }
 

@@ -2,6 +2,14 @@
 # Voicemate2.
 nandalg_scheme_test(bbm_image_boot_tests
   bbm/image/BootCodes_test.cpp
+  bbm/image/Icera_test.cpp
+  bbm/image/Mx_test.cpp
+)
+# The same schemes end to end through the engine on the stand-in programmer.
+nandalg_test(bbm_image_boot_e2e_tests
+  engine/EngineFixture.cpp
+  engine/OperationFixture.cpp
+  bbm/image/BootEndToEnd_test.cpp
 )
 # The MTK image schemes: their spare codes, the WCT layouts (FMD4, FMD5 and
 # the V306 revision), the file-transfer and FDM 4.5 layouts, malformed
