@@ -17,12 +17,19 @@ set(NANDALG_BBM_SOURCES
   bbm/image/MtkWctScheme.cpp
   bbm/image/MtkFileTransScheme.cpp
   bbm/partition/PartitionModel.cpp
+  bbm/table/Bbt0Table.cpp
+  bbm/table/Bbt0PartitionScheme.cpp
   bbm/image/IceraHeaderScheme.cpp
   bbm/image/MxBootAreaScheme.cpp
   bbm/reserved/NrRemapTable.cpp
+  bbm/xsr/XsrPcbPages.cpp
+  bbm/xsr/XsrLayout.cpp
+  bbm/xsr/XsrThreeBlockScheme.cpp
   # the scheme files, in registry order
   bbm/BBMgr_None.cpp
   bbm/BBMgr_Skip.cpp
+  bbm/xsr/BBMgr_GBBM2.cpp
+  bbm/xsr/BBMgr_GBBM2_UPCB.cpp
   bbm/BBMgr_Skip_BBMark.cpp
   bbm/BBMgr_1000_Logical_Block_Skip.cpp
   bbm/BBMgr_2_1000_LogBlock_Skip.cpp
@@ -59,6 +66,7 @@ set(NANDALG_BBM_SOURCES
   bbm/reserved/BBMgr_Monahans_AtmelECC.cpp
   bbm/BBMgr_Block0OnlyType.cpp
   bbm/image/BBMgr_MTK_WCT.cpp
+  bbm/table/BBMgr_GMPF_NFC_IMX35_BBT.cpp
   bbm/reserved/BBMgr_BootRom.cpp
   bbm/reserved/BBMgr_Monahans_InternalECC.cpp
   bbm/reserved/BBMgr_Monahans_InternalECC_V2.cpp
@@ -69,7 +77,10 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_BBT.cpp
   bbm/reserved/BBMgr_Monahans_with_BCH_ECC.cpp
   bbm/BBMgr_Skip_BCH24EC.cpp
+  bbm/table/BBMgr_MPF_MECC.cpp
   bbm/BBMgr_Skip_with_Check_image_ECC.cpp
+  bbm/table/BBMgr_GMPF_NFC_IMX25_BBT.cpp
+  bbm/xsr/BBMgr_Samsung_GBBM2_XSR.cpp
   bbm/BBMgr_Skip_With_3_ByteECC.cpp
   bbm/BBMgr_SKIP_OMAP4FX7500.cpp
   bbm/partition/BBMgr_HarmanMPF_V3.cpp
