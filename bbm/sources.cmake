@@ -27,6 +27,7 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_RGB.cpp
   bbm/partition/BBMgr_GenericMPF.cpp
   bbm/partition/BBMgr_X-Loader_Skip.cpp
+  bbm/partition/BBMgr_QualcommMPF_21.cpp
   bbm/BBMgr_Skip_MLC.cpp
   bbm/BBMgr_Skip_PRA.cpp
   bbm/partition/BBMgr_NFC_ECC_Multiple_Partition.cpp
@@ -45,12 +46,14 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_Atmel_BBM_Largepage.cpp
   bbm/BBMgr_Skip_Monahans_ECC.cpp
   bbm/BBMgr_Block0OnlyType.cpp
+  bbm/partition/BBMgr_NC_L300_04.cpp
   bbm/BBMgr_MTK6516.cpp
   bbm/image/BBMgr_ICERA_4bitECC.cpp
   bbm/BBMgr_Skip_With_ReedSolomonECC.cpp
   bbm/BBMgr_Skip_BBT.cpp
   bbm/BBMgr_Skip_BCH24EC.cpp
   bbm/BBMgr_Skip_with_Check_image_ECC.cpp
+  bbm/partition/BBMgr_QualcommMPF_21_Enhance.cpp
   bbm/BBMgr_Skip_With_3_ByteECC.cpp
   bbm/BBMgr_SKIP_OMAP4FX7500.cpp
   bbm/partition/BBMgr_HarmanMPF_V3.cpp
