@@ -19,6 +19,7 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_BBMark.cpp
   bbm/BBMgr_1000_Logical_Block_Skip.cpp
   bbm/BBMgr_2_1000_LogBlock_Skip.cpp
+  bbm/partition/BBMgr_Skip_Partition.cpp
   bbm/BBMgr_Qualcomm.cpp
   bbm/partition/BBMgr_QualcommMPF.cpp
   bbm/partition/BBMgr_QualcommEFS.cpp
@@ -30,6 +31,7 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/BBMgr_QualcommMPF_21.cpp
   bbm/BBMgr_Skip_MLC.cpp
   bbm/BBMgr_Skip_PRA.cpp
+  bbm/partition/BBMgr_Skip_Partition_OMAP_boot.cpp
   bbm/partition/BBMgr_NFC_ECC_Multiple_Partition.cpp
   bbm/BBMgr_Thales_Nav_Skip.cpp
   bbm/partition/BBMgr_Qualcomm6280EFS.cpp
@@ -37,6 +39,7 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_MLC4.cpp
   bbm/BBMgr_Skip_MLC5.cpp
   bbm/BBMgr_ReadBack.cpp
+  bbm/partition/BBMgr_Skip_Partition_NO_OMAP_boot.cpp
   bbm/BBMgr_Magellan_Nav_Skip.cpp
   bbm/BBMgr_QualcommSkipEFS.cpp
   bbm/image/BBMgr_ICERA.cpp
@@ -46,6 +49,7 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_Atmel_BBM_Largepage.cpp
   bbm/BBMgr_Skip_Monahans_ECC.cpp
   bbm/BBMgr_Block0OnlyType.cpp
+  bbm/partition/BBMgr_Skip_Partition_V21.cpp
   bbm/partition/BBMgr_NC_L300_04.cpp
   bbm/BBMgr_MTK6516.cpp
   bbm/image/BBMgr_ICERA_4bitECC.cpp

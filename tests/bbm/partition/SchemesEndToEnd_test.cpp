@@ -85,5 +85,61 @@ TEST_F(SchemesEndToEnd, DataOffsetSchemeProgramsShiftedImageBlocks) {
     Finish();
 }
 
+TEST_F(SchemesEndToEnd, PageAddressedPartitionsAndPairs) {
+    struct Case {
+        u32 id;
+        std::vector<Part> pages;  // four pages a block
+        std::vector<u32> bad[4];
+        std::map<u32, u32> holds[3];  // device block -> image block, sockets 0..2
+        u8 dropped;
+    } cases[] = {
+        // Blocks 0..7 and 8..15, six data blocks each.
+        {66,
+         {{0, 31, 24}, {32, 63, 24}},
+         {{}, {2}, {9, 10}, {3, 4, 5}},
+         {{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {8, 8}, {9, 9}, {10, 10}, {11, 11}, {12, 12}, {13, 13}},
+          {{0, 0}, {1, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 5}, {8, 8}, {9, 9}, {10, 10}, {11, 11}, {12, 12}, {13, 13}},
+          {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {8, 8}, {11, 9}, {12, 10}, {13, 11}, {14, 12}, {15, 13}}},
+         0x8},
+        // One partition, ten data blocks, pairs over blocks 4..11.
+        {215,
+         {{0, 63, 40}},
+         {{}, {5}, {8}, {}},
+         {{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}},
+          {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {6, 4}, {7, 5}, {8, 6}, {9, 7}, {10, 8}, {11, 9}},
+          {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {10, 8}, {11, 9}}},
+         0},
+        // Boot area 0..3: each programmed block holds image block 0.
+        {120,
+         {{0, 15, 4}, {16, 63, 32}},
+         {{}, {1}, {6}, {1, 2}},
+         {{{0, 0}, {1, 0}, {2, 0}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}, {10, 10}, {11, 11}},
+          {{0, 0}, {2, 0}, {3, 0}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}, {10, 10}, {11, 11}},
+          {{0, 0}, {1, 0}, {2, 0}, {4, 4}, {5, 5}, {7, 6}, {8, 7}, {9, 8}, {10, 9}, {11, 10}, {12, 11}}},
+         0x8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("scheme " + std::to_string(c.id));
+        sim::JobConfig job = Job(c.id);
+        SetLayout(job, c.pages, partitiontest::Pattern("SMP Partition", 1, static_cast<u32>(c.pages.size())));
+        SetNumber(job, "SMP Partition Number", static_cast<u32>(c.pages.size()));
+        if (c.id == 215) {
+            SetNumber(job, "SWP: Special Range Start Block", 4);
+            SetNumber(job, "SWP: Special Range End Block", 11);
+        }
+        SetBad(job, c.bad);
+        StartErased(job);
+        if (c.dropped)
+            EXPECT_EQ(Failures(), Strings{Failure(6, c.dropped, 0, 1)});
+        else
+            EXPECT_TRUE(Failures().empty());
+        ASSERT_EQ(Program(), 0);
+        ASSERT_EQ(Verify(), 0);
+        for (int s = 0; s < 3; ++s) ExpectDevice(s, c.bad[s], c.holds[s]);
+        for (u32 b : c.bad[1]) EXPECT_TRUE(HasFactoryMark(1, b));
+        Finish();
+    }
+}
+
 }  // namespace
 }  // namespace enginetest
