@@ -4,6 +4,7 @@ nandalg_scheme_test(bbm_image_boot_tests
   bbm/image/BootCodes_test.cpp
   bbm/image/Icera_test.cpp
   bbm/image/Mx_test.cpp
+  bbm/image/Voicemate2_test.cpp
 )
 # The same schemes end to end through the engine on the stand-in programmer.
 nandalg_test(bbm_image_boot_e2e_tests
