@@ -11,6 +11,11 @@ set(NANDALG_BBM_SOURCES
   bbm/PlainSkipCopy.cpp
   bbm/SkipVariantHelpers.cpp
   bbm/partition/EfsPartitionScheme.cpp
+  bbm/image/MtkSpareArea.cpp
+  bbm/image/MtkPlacement.cpp
+  bbm/image/MtkPages.cpp
+  bbm/image/MtkWctScheme.cpp
+  bbm/image/MtkFileTransScheme.cpp
   bbm/partition/PartitionModel.cpp
   bbm/table/Bbt0Table.cpp
   bbm/table/Bbt0PartitionScheme.cpp
@@ -21,6 +26,7 @@ set(NANDALG_BBM_SOURCES
   bbm/xsr/XsrPcbPages.cpp
   bbm/xsr/XsrLayout.cpp
   bbm/xsr/XsrThreeBlockScheme.cpp
+  bbm/gbbm22/Gbbm22SixBlockScheme.cpp
   # the scheme files, in registry order
   bbm/BBMgr_None.cpp
   bbm/BBMgr_Skip.cpp
@@ -42,10 +48,13 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/BBMgr_X-Loader_Skip.cpp
   bbm/partition/BBMgr_QualcommMPF_21.cpp
   bbm/BBMgr_Skip_MLC.cpp
+  bbm/gbbm22/BBMgr_GBBM22_SMDImageFormat.cpp
   bbm/BBMgr_Skip_PRA.cpp
   bbm/reserved/BBMgr_Monahans.cpp
   bbm/partition/BBMgr_Skip_Partition_OMAP_boot.cpp
+  bbm/gbbm22/BBMgr_GBBM22_AMAX.cpp
   bbm/partition/BBMgr_Marvell.cpp
+  bbm/image/BBMgr_MTK.cpp
   bbm/partition/BBMgr_NFC_ECC_Multiple_Partition.cpp
   bbm/image/BBMgr_Skip_MX31.cpp
   bbm/BBMgr_Thales_Nav_Skip.cpp
@@ -61,6 +70,8 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/BBMgr_InfinionMPF.cpp
   bbm/partition/BBMgr_SkipMPF_MLC.cpp
   bbm/BBMgr_Skip_MLC3.cpp
+  bbm/image/BBMgr_MTK_FDM45.cpp
+  bbm/xsr/BBMgr_GBBM2_PIA_RFS121.cpp
   bbm/BBMgr_Skip_HCC_EFFS.cpp
   bbm/BBMgr_EMP_SDKR2A.cpp
   bbm/BBMgr_Skip_Atmel_BBM_Largepage.cpp
@@ -71,6 +82,8 @@ set(NANDALG_BBM_SOURCES
   bbm/reserved/BBMgr_Monahans_AtmelECC.cpp
   bbm/BBMgr_Block0OnlyType.cpp
   bbm/partition/BBMgr_Skip_Partition_V21.cpp
+  bbm/xsr/BBMgr_ADI_XSR.cpp
+  bbm/image/BBMgr_MTK_WCT.cpp
   bbm/partition/BBMgr_Skip_MPF_OMAP.cpp
   bbm/table/BBMgr_GMPF_NFC_IMX35_BBT.cpp
   bbm/partition/BBMgr_QMPwithSpecialBBM.cpp
@@ -79,6 +92,7 @@ set(NANDALG_BBM_SOURCES
   bbm/reserved/BBMgr_BootRom.cpp
   bbm/reserved/BBMgr_Monahans_InternalECC.cpp
   bbm/reserved/BBMgr_Monahans_InternalECC_V2.cpp
+  bbm/image/BBMgr_MTK_WCT_V306.cpp
   bbm/partition/BBMgr_QMPBRCMECC.cpp
   bbm/BBMgr_MTK6516.cpp
   bbm/image/BBMgr_ICERA_4bitECC.cpp
