@@ -37,6 +37,7 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_1000_Logical_Block_Skip.cpp
   bbm/BBMgr_2_1000_LogBlock_Skip.cpp
   bbm/image/BBMgr_Voicemate2_1_27.cpp
+  bbm/partition/BBMgr_Skip_Partition.cpp
   bbm/BBMgr_Qualcomm.cpp
   bbm/partition/BBMgr_QualcommMPF.cpp
   bbm/partition/BBMgr_QualcommEFS.cpp
@@ -45,10 +46,12 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_RGB.cpp
   bbm/partition/BBMgr_GenericMPF.cpp
   bbm/partition/BBMgr_X-Loader_Skip.cpp
+  bbm/partition/BBMgr_QualcommMPF_21.cpp
   bbm/BBMgr_Skip_MLC.cpp
   bbm/gbbm22/BBMgr_GBBM22_SMDImageFormat.cpp
   bbm/BBMgr_Skip_PRA.cpp
   bbm/reserved/BBMgr_Monahans.cpp
+  bbm/partition/BBMgr_Skip_Partition_OMAP_boot.cpp
   bbm/gbbm22/BBMgr_GBBM22_AMAX.cpp
   bbm/partition/BBMgr_Marvell.cpp
   bbm/image/BBMgr_MTK.cpp
@@ -60,6 +63,7 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_MLC4.cpp
   bbm/BBMgr_Skip_MLC5.cpp
   bbm/BBMgr_ReadBack.cpp
+  bbm/partition/BBMgr_Skip_Partition_NO_OMAP_boot.cpp
   bbm/BBMgr_Magellan_Nav_Skip.cpp
   bbm/BBMgr_QualcommSkipEFS.cpp
   bbm/image/BBMgr_ICERA.cpp
@@ -77,11 +81,13 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_Monahans_ECC.cpp
   bbm/reserved/BBMgr_Monahans_AtmelECC.cpp
   bbm/BBMgr_Block0OnlyType.cpp
+  bbm/partition/BBMgr_Skip_Partition_V21.cpp
   bbm/xsr/BBMgr_ADI_XSR.cpp
   bbm/image/BBMgr_MTK_WCT.cpp
   bbm/partition/BBMgr_Skip_MPF_OMAP.cpp
   bbm/table/BBMgr_GMPF_NFC_IMX35_BBT.cpp
   bbm/partition/BBMgr_QMPwithSpecialBBM.cpp
+  bbm/partition/BBMgr_NC_L300_04.cpp
   bbm/partition/BBMgr_HarmanMPF_V2.cpp
   bbm/reserved/BBMgr_BootRom.cpp
   bbm/reserved/BBMgr_Monahans_InternalECC.cpp
@@ -100,6 +106,7 @@ set(NANDALG_BBM_SOURCES
   bbm/table/BBMgr_GMPF_NFC_IMX25_BBT.cpp
   bbm/partition/BBMgr_Skip_ECC_BL.cpp
   bbm/xsr/BBMgr_Samsung_GBBM2_XSR.cpp
+  bbm/partition/BBMgr_QualcommMPF_21_Enhance.cpp
   bbm/partition/BBMgr_Skip_Avaya.cpp
   bbm/BBMgr_Skip_With_3_ByteECC.cpp
   bbm/partition/BBMgr_MarvellMPF.cpp
