@@ -76,6 +76,7 @@ set(NANDALG_BBM_SOURCES
   bbm/table/BBMgr_GMPF_NFC_IMX25_BBT.cpp
   bbm/xsr/BBMgr_Samsung_GBBM2_XSR.cpp
   bbm/BBMgr_Skip_With_3_ByteECC.cpp
+  bbm/image/BBMgr_GMPF_NFC_IMX28_BBT.cpp
   bbm/BBMgr_SKIP_OMAP4FX7500.cpp
   bbm/partition/BBMgr_HarmanMPF_V3.cpp
 )
