@@ -121,6 +121,7 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_With_3_ByteECC.cpp
   bbm/reserved/BBMgr_RBA_LGE14.cpp
   bbm/reserved/BBMgr_RBA_LGE22.cpp
+  bbm/image/BBMgr_GMPF_NFC_IMX28_BBT.cpp
   bbm/partition/BBMgr_MarvellMPF.cpp
   bbm/BBMgr_SKIP_OMAP4FX7500.cpp
   bbm/partition/BBMgr_HarmanMPF_V3.cpp

@@ -3,6 +3,7 @@
 nandalg_scheme_test(bbm_image_boot_tests
   bbm/image/BootCodes_test.cpp
   bbm/image/Icera_test.cpp
+  bbm/image/Imx28_test.cpp
   bbm/image/Mx_test.cpp
   bbm/image/Voicemate2_test.cpp
 )
