@@ -29,3 +29,10 @@ nandalg_scheme_test(bbm_partition_gap_tests
   bbm/partition/ThreeRules_test.cpp
   bbm/partition/HeaderPage_test.cpp
 )
+nandalg_test(bbm_partition_gap_e2e_tests
+  engine/EngineFixture.cpp
+  engine/OperationFixture.cpp
+  SchemeHarness.cpp
+  PartitionHarness.cpp
+  bbm/partition/GapEndToEnd_test.cpp
+)
