@@ -764,7 +764,7 @@ BBMgr_MTK_WCT_V310::PageKind BBMgr_MTK_WCT_V310::Decide(int s, u32 block, u32 pa
         kind = first < r.count ? kMappingTable : kNotGenerated;
         if (kind == kMappingTable) *which = i;
     }
-    const u32 tableBytes = m_pTableBytes[s][block];
+    const u32 tableBytes = block < m_dev_blocks ? m_pTableBytes[s][block] : 0;
     if (tableBytes && page < (tableBytes + m_mainarea_sz_bytes - 1) / m_mainarea_sz_bytes) kind = kFsTable;
     return kind;
 }

@@ -56,11 +56,12 @@ struct ImFile {
 };
 
 // Bytes at a device-order offset of the image (x16 images hold each pair
-// exchanged); bytes past the image are dropped.
-inline void PutDevice(std::vector<u8>& image, size_t at, const std::vector<u8>& bytes, bool x16) {
+// exchanged); bytes past the image are dropped (offsets counted in 64 bits:
+// a 32-bit size_t would wrap onto the image's start).
+inline void PutDevice(std::vector<u8>& image, u64 at, const std::vector<u8>& bytes, bool x16) {
     for (size_t k = 0; k < bytes.size(); ++k) {
-        const size_t i = (at + k) ^ (x16 ? 1 : 0);
-        if (i < image.size()) image[i] = bytes[k];
+        const u64 i = (at + k) ^ (x16 ? 1u : 0u);
+        if (i < image.size()) image[static_cast<size_t>(i)] = bytes[k];
     }
 }
 inline std::vector<u8> LE32s(const std::vector<u32>& words) {
@@ -98,11 +99,11 @@ inline void WriteIm(std::vector<u8>& image, const ImFile& im, u32 Q, u32 P, bool
     std::vector<u32> list = {static_cast<u32>(im.ctrl.size())};
     list.insert(list.end(), im.ctrl.begin(), im.ctrl.end());
     PutDevice(image, ctrl, LE32s(list), x16);
-    if (!im.images.empty()) PutDevice(image, static_cast<size_t>(im.images[0].start) * P * Q + 20, LE32s({im.normalCbr}), x16);
+    if (!im.images.empty()) PutDevice(image, static_cast<u64>(im.images[0].start) * P * Q + 20, LE32s({im.normalCbr}), x16);
     for (const RegionSpec& r : im.regions) {
         std::vector<u32> w = r.header;
         w.insert(w.end(), r.list.begin(), r.list.end());
-        PutDevice(image, static_cast<size_t>(r.block) * P * Q, LE32s(w), x16);
+        PutDevice(image, static_cast<u64>(r.block) * P * Q, LE32s(w), x16);
     }
 }
 
