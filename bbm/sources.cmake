@@ -51,10 +51,13 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_QualcommSkipEFS.cpp
   bbm/image/BBMgr_ICERA.cpp
   bbm/BBMgr_Skip_MLC3.cpp
+  bbm/table/BBMgr_NFC_GMPF_LinBBT.cpp
   bbm/BBMgr_Skip_HCC_EFFS.cpp
+  bbm/table/BBMgr_GMPF_NFC_IMX_ECC_BBT.cpp
   bbm/BBMgr_EMP_SDKR2A.cpp
   bbm/BBMgr_Skip_Atmel_BBM_Largepage.cpp
   bbm/image/BBMgr_Skip_MX51.cpp
+  bbm/table/BBMgr_MPF_Uboot.cpp
   bbm/BBMgr_Skip_Monahans_ECC.cpp
   bbm/reserved/BBMgr_Monahans_AtmelECC.cpp
   bbm/BBMgr_Block0OnlyType.cpp
@@ -72,6 +75,7 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_with_Check_image_ECC.cpp
   bbm/table/BBMgr_GMPF_NFC_IMX25_BBT.cpp
   bbm/xsr/BBMgr_Samsung_GBBM2_XSR.cpp
+  bbm/table/BBMgr_GMPF_NFC_IMX27_BBT.cpp
   bbm/BBMgr_Skip_With_3_ByteECC.cpp
   bbm/BBMgr_SKIP_OMAP4FX7500.cpp
   bbm/partition/BBMgr_HarmanMPF_V3.cpp

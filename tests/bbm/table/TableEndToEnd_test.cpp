@@ -126,5 +126,38 @@ TEST_F(TableEndToEnd, Imx25TableAreaAndBlankTablePages) {
     ExpectReadBack();
 }
 
+// 270: both copies in the reserved blocks after the partitions; a device
+// whose main copy is gone is read from its mirror.
+TEST_F(TableEndToEnd, ReservedTableBlocksAndTheMirror) {
+    const std::vector<Part> layout = {{0, 11, 9}};
+    const std::vector<u32> bad[4] = {{}, {3}, {15}, {13, 14}};
+    const u32 mainAt[4] = {15, 15, 14, 15}, mirrorAt[4] = {14, 14, 13, 12};
+    sim::JobConfig job = TableJob(270, layout);
+    for (int s = 0; s < 4; ++s) Device(job, s).badBlocks = bad[s];
+    StartErased(job);
+    ASSERT_EQ(Program(), 0);
+    ASSERT_EQ(Verify(), 0);
+    EXPECT_TRUE(Failures().empty());
+    for (int s = 0; s < 4; ++s) {
+        SCOPED_TRACE("socket index " + std::to_string(s));
+        ExpectData(s, bad[s], 0, 9);
+        EXPECT_EQ(ReadPage(s, mainAt[s], 0), tabletest::QuarterReferencePage(Bytes(PageBytes(), 0xFF), 256, bad[s], false, true));
+        EXPECT_EQ(ReadPage(s, mirrorAt[s], 0), tabletest::QuarterReferencePage(Bytes(PageBytes(), 0xFF), 256, bad[s], true, true));
+        for (u32 p = 1; p < Pages(); ++p) EXPECT_TRUE(Dev(s).PageErased(mainAt[s], p)) << p;
+    }
+    kv->PowerDown();
+    Dev(1).EraseBlock(3);
+    Dev(0).EraseBlock(15);  // socket 0 keeps only its mirror
+    ASSERT_EQ(kv->PowerUp(), 0);
+    EXPECT_TRUE(Failures().empty());
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(BadOn(s), bad[s]) << s;
+    // A fresh device in a socket that held a programmed one.
+    kv->PowerDown();
+    Dev(2).EraseBlock(14);
+    Dev(2).EraseBlock(13);
+    kv->PowerUp();
+    EXPECT_EQ(Failures(), Strings{Failure(6, 0x4, 0x4242, 1)});
+}
+
 }  // namespace
 }  // namespace enginetest
