@@ -218,6 +218,7 @@ TEST_F(BootAndLinear, LinearErrors) {
             EXPECT_EQ(e.code, 40u) << block;
         }
     }
+    Destroy();
     EXPECT_EQ(InitializeWithBuffers(TableCase(160, {{0, 99, 90}}), 4), "No Enough memory allocated\n");
 }
 

@@ -191,8 +191,10 @@ TEST_F(HammingTable, InitializeEnablesAndErrors) {
         }
         Destroy();
     }
-    for (u32 id : {173u, 270u})
+    for (u32 id : {173u, 270u}) {
         EXPECT_EQ(InitializeWithBuffers(HammingCase(id, kImageLayout), 2), "Malloc is not successful.") << id;
+        Destroy();
+    }
 }
 
 TEST_F(HammingTable, TableBlockOf173WalksDownFromEnd) {
