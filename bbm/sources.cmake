@@ -23,8 +23,11 @@ set(NANDALG_BBM_SOURCES
   # the scheme files, in registry order
   bbm/BBMgr_None.cpp
   bbm/BBMgr_Skip.cpp
+  bbm/table/BBMgr_MODE4.cpp
+  bbm/table/BBMgr_MODE5.cpp
   bbm/xsr/BBMgr_GBBM2.cpp
   bbm/xsr/BBMgr_GBBM2_UPCB.cpp
+  bbm/table/BBMgr_Skip_PalmOne.cpp
   bbm/BBMgr_Skip_BBMark.cpp
   bbm/BBMgr_1000_Logical_Block_Skip.cpp
   bbm/BBMgr_2_1000_LogBlock_Skip.cpp
@@ -57,6 +60,7 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_EMP_SDKR2A.cpp
   bbm/BBMgr_Skip_Atmel_BBM_Largepage.cpp
   bbm/image/BBMgr_Skip_MX51.cpp
+  bbm/table/BBMgr_Skip_iMX51_2Kpage.cpp
   bbm/table/BBMgr_MPF_Uboot.cpp
   bbm/BBMgr_Skip_Monahans_ECC.cpp
   bbm/reserved/BBMgr_Monahans_AtmelECC.cpp
