@@ -248,6 +248,25 @@ void yaffs_ECCCalculate(const u8* a, const u8* b, u8* out) {
     out[14] = out[15] = 0xFF;
 }
 
+void trans_result(u8 r2, u8 r3, u8* out0, u8* out1) {
+    u32 a = 0, b = 0;
+    for (int k = 0; k < 4; ++k) {
+        a |= (((r3 >> (7 - k)) & 1u) << (7 - 2 * k)) | (((r2 >> (7 - k)) & 1u) << (6 - 2 * k));
+        b |= (((r3 >> (3 - k)) & 1u) << (7 - 2 * k)) | (((r2 >> (3 - k)) & 1u) << (6 - 2 * k));
+    }
+    *out0 = static_cast<u8>(a);
+    *out1 = static_cast<u8>(b);
+}
+
+// The stream parities are the line pairs LP00..LP15 and the column bits in
+// the order the code stores them.
+void SmartMediaEcc21(const u8* data, u8* ecc0, u8* ecc1, u8* ecc2) {
+    const u32 p = StreamParities(data);
+    *ecc0 = static_cast<u8>(~(p >> 8));
+    *ecc1 = static_cast<u8>(~p);
+    *ecc2 = static_cast<u8>((~(p >> 14) & 0xFC) | 3);
+}
+
 void EccGen_IMI6B(const u8* data, u8* out) {
     u8 a[256], b[256];
     stream_split(data, a, b);

@@ -32,6 +32,14 @@ void EccGen_S(const u8* data, u8* out);
 // codes over the odd and the even bits of its words. The words are the
 // sector's byte pairs, the first byte of each pair the low one.
 void EccGen_IMI6B(const u8* data, u8* out);
+// The SmartMedia code of one 256-byte chunk, inverted: line parities
+// LP15..LP08 in ecc0, LP07..LP00 in ecc1, column parities CP5..CP0 in bits
+// 7..2 of ecc2, whose bits 1 and 0 are 1. Erased and zero chunks code as
+// FF FF FF.
+void SmartMediaEcc21(const u8* data, u8* ecc0, u8* ecc1, u8* ecc2);
+// Its packing step alone, not inverted: bits 7..4 of r3 and r2 interleaved
+// into out0 (r3's bit above r2's), bits 3..0 into out1.
+void trans_result(u8 r2, u8 r3, u8* out0, u8* out1);
 void stream_split(const u8* words, u8* a, u8* b);
 void yaffs_ECCCalculate(const u8* a, const u8* b, u8* out);
 

@@ -9,6 +9,7 @@
 #include "DebugTrace.h"
 #include "HammingEcc.h"
 #include "IceraModel.h"
+#include "BCH.h"
 #include "bytes.h"
 #include "engine/OperationFixture.h"
 #include "image/BBMgr_Skip_MX51.h"
@@ -262,6 +263,217 @@ TEST_F(MxEndToEnd, ImageWithoutDpsSignatureIsRefused) {
         prog->Disconnect();
         kv = nullptr;
     }
+}
+
+// Voicemate2 on 2048 blocks of two 512 + 16-byte pages (block address =
+// block x 1024). The image leaves empty the logical blocks that share a
+// physical block (the run area's tail, the last blocks of the areas a bad
+// block pushes up); table words name blocks the sockets move.
+struct Vm2Form {
+    u32 id, e0, fixedTable, areaEnd;
+};
+const Vm2Form kVm2Forms[] = {{51, 2048 - 1524, 79, 448}, {65, 2048 - 398 * 4, 80, 384}};
+const u32 kVm2Address = 1024;
+
+class Voicemate2EndToEnd : public BootEndToEnd {
+protected:
+    void SetUpForm(const Vm2Form& f) {
+        alg_params.mainarea_sz = 256;
+        alg_params.spare_sz = 8;
+        alg_params.pages_per_blk = 2;
+        UseBlocks(2048);
+        MakeImage(2048);
+        const u32 runEnd = f.id == 51 ? 192 : 128, runTail = f.id == 51 ? 82 : 88;
+        for (u32 b = runTail; b <= runEnd; ++b) Erase(b);
+        for (u32 b : {f.areaEnd - 1, f.areaEnd, f.e0 + 66, f.e0 + 67}) Erase(b);
+        // Every table block empty but for the words below.
+        const std::vector<u32> tables = f.id == 51 ? std::vector<u32>{79} : std::vector<u32>{80, 84};
+        for (u32 b : tables) Erase(b);
+        const u32 groups = f.id == 51 ? 3 : 4;
+        for (u32 g = 0; g < groups; ++g)
+            for (u32 i : {0u, 1u, 68u}) Erase(f.e0 + 398 * g + i);
+        // Group 0's first table: a word in the group's area, one in the run
+        // area's tail, one below the groups, an empty one; codes 0x11.
+        u8* words = ImagePage(f.e0, 0);
+        StoreBE32(words, (f.e0 + 10) * kVm2Address + 0x20);
+        StoreBE32(words + 4, 100 * kVm2Address);
+        StoreBE32(words + 8, 350 * kVm2Address + 4);
+        std::fill_n(ImagePage(f.e0 + 2, 0), 16, 0x11);
+        StoreBE32(ImagePage(f.fixedTable, 0), f.fixedTable * kVm2Address + 0x40);
+    }
+    void Erase(u32 b) { std::fill_n(ImagePage(b, 0), BlockBytes(), 0xFF); }
+    static u32 Slot(const std::vector<u8>& page, u32 r) { return LoadBE32(&page[r < 100 ? 10 + 4 * r : 128 + 4 * (r - 100)]); }
+};
+
+TEST_F(Voicemate2EndToEnd, ManagementPagesRunsAndTablesPerSocket) {
+    for (const Vm2Form& f : kVm2Forms) {
+        SCOPED_TRACE(f.id);
+        SetUpForm(f);
+        sim::JobConfig job = Job(f.id);
+        if (f.id == 65) SetFeatures(job, {{"Voicemate2 - language cnt", 4}});
+        Device(job, 1).badBlocks = {66};
+        Device(job, 2).badBlocks = {f.e0 + 5};
+        Device(job, 3).badBlocks = {300};
+        StartErased(job);
+        ASSERT_EQ(Program(), 0);
+        ASSERT_EQ(Verify(), 0);
+        EXPECT_TRUE(Failures().empty());
+        // Pair 1 (and for 65 the single block before it) on each socket.
+        const u32 pair1[4] = {f.id == 51 ? 65u : 66u, 67, f.id == 51 ? 65u : 66u, f.id == 51 ? 65u : 66u};
+        for (int s = 0; s < 4; ++s) {
+            SCOPED_TRACE(s);
+            const u32 block65 = f.id == 51 ? pair1[s] : 65;
+            for (u32 block : {0u, block65}) {
+                std::vector<u8> page = ReadPage(s, block, 0);
+                EXPECT_EQ(std::string(page.begin(), page.begin() + 10), "Voicemate2");
+                EXPECT_EQ(Slot(page, 1), 65 * kVm2Address);
+                EXPECT_EQ(Slot(page, f.id == 51 ? 2 : 3), pair1[s] * kVm2Address);
+                EXPECT_EQ(Slot(page, 100), f.e0 * kVm2Address);
+                for (size_t m = 0; m < Bad(s).size(); ++m) EXPECT_EQ(LoadBE32(&page[256 + 4 * m]), Bad(s)[m] * kVm2Address);
+                EXPECT_EQ(LoadBE32(&page[256 + 4 * Bad(s).size()]), 0xFFFFFFFFu);
+                std::vector<u8> half(page.begin(), page.begin() + 128);
+                std::fill_n(&half[124], 4, 0xFF);
+                EXPECT_EQ(LoadBE32(&page[124]), tools_calculate_ecc(half.data(), 128));
+                std::copy_n(&page[128], 128, half.begin());
+                std::fill_n(&half[124], 4, 0xFF);
+                EXPECT_EQ(LoadBE32(&page[252]), tools_calculate_ecc(half.data(), 128));
+                EXPECT_EQ(ReadPage(s, block, 1), ImagePageBytes(block == 0 ? 0 : 65, 1));
+            }
+        }
+        // Socket 1: the pairs two blocks up; socket 2: group 0's area one up
+        // past its bad block; socket 3: the area below one up past 300.
+        EXPECT_TRUE(HoldsImageBlock(1, f.id == 51 ? 68 : 67, 66));
+        EXPECT_TRUE(HoldsImageBlock(2, f.e0 + 4, f.e0 + 4));
+        EXPECT_TRUE(HoldsImageBlock(2, f.e0 + 6, f.e0 + 5));
+        EXPECT_TRUE(HoldsImageBlock(2, f.e0 + 66, f.e0 + 65));
+        EXPECT_TRUE(HoldsImageBlock(3, 299, 299));
+        EXPECT_TRUE(HoldsImageBlock(3, 351, 350));
+        EXPECT_TRUE(HoldsImageBlock(0, 350, 350));
+        // Group 0's table words and their codes, per socket.
+        const u32 target10[4] = {f.e0 + 10, f.e0 + 10, f.e0 + 11, f.e0 + 10};
+        const u32 target350[4] = {350, 350, 350, 351};
+        for (int s = 0; s < 4; ++s) {
+            SCOPED_TRACE(s);
+            const std::vector<u8> words = ReadPage(s, f.e0, 0), codes = ReadPage(s, f.e0 + 2, 0);
+            const u32 want[4] = {target10[s] * kVm2Address + 0x20, (f.id == 51 ? 192 : 128) * kVm2Address, target350[s] * kVm2Address + 4,
+                                 0xFFFFFFFFu};
+            for (u32 k = 0; k < 4; ++k) {
+                EXPECT_EQ(LoadBE32(&words[4 * k]), want[k]) << k;
+                const bool moved = k == 1 || (k == 0 && s == 2) || (k == 2 && s == 3);
+                EXPECT_EQ(LoadBE32(&codes[4 * k]), moved ? tools_calculate_ecc(&words[4 * k], 4) : 0x11111111u) << k;
+            }
+        }
+        // The fixed table names the third block of its run.
+        const u32 run[4] = {f.id == 51 ? 79u : 80u, 81, f.id == 51 ? 79u : 80u, f.id == 51 ? 79u : 80u};
+        for (int s = 0; s < 4; ++s) {
+            const std::vector<u8> words = ReadPage(s, run[s], 0), codes = ReadPage(s, run[s] + 1, 0);
+            EXPECT_EQ(LoadBE32(&words[0]), (run[s] + 2) * kVm2Address + 0x40) << s;
+            EXPECT_EQ(LoadBE32(&codes[0]), tools_calculate_ecc(&words[0], 4)) << s;
+        }
+        prog->Disconnect();
+        kv = nullptr;
+    }
+}
+
+// i.MX28 on 32 blocks of 8 pages: partition 0 = 0 .. 7 (FCB copies 0 .. 3,
+// DBBT copies 4 .. 7), partition 1 = 8 .. 19 with 10 blocks of data (kept
+// in place while DBBT pages are made), partition 2 = 20 .. 31 with 8 blocks
+// of data, skipping bad blocks.
+class Imx28EndToEnd : public BootEndToEnd {
+protected:
+    void SetUpImage() {
+        alg_params.pages_per_blk = 8;
+        MakeImage(32);
+        for (u32 b = 4; b < 8; ++b) std::copy_n("DBBT", 4, ImagePage(b, 0) + 14);
+    }
+    sim::JobConfig Imx28Job() {
+        sim::JobConfig job = Job(281);
+        const u32 parts[3][3] = {{0, 7, 8}, {8, 19, 10}, {20, 31, 8}};
+        for (u32 j = 0; j < 16; ++j) {
+            const std::string n = "QMP Partition " + std::to_string(j + 1);
+            SetFeatures(job, {{n + " Start", j < 3 ? parts[j][0] : 0xFFFFFFFFu},
+                              {n + " End", j < 3 ? parts[j][1] : 0xFFFFFFFFu},
+                              {n + " Length", j < 3 ? parts[j][2] : 0xFFFFFFFFu}});
+        }
+        SetFeatures(job, {{"BBT Enabled", 1}, {"iMX DBBT Create?", 1}, {"bad block detection", 2}});
+        return job;
+    }
+    // A generated page in the order it was built (the 16-bit bus swaps it).
+    std::vector<u8> Built(int s, u32 block, u32 page) {
+        std::vector<u8> p = ReadPage(s, block, page);
+        for (size_t k = 0; k + 1 < p.size(); k += 2) std::swap(p[k], p[k + 1]);
+        return p;
+    }
+    // Chunk j's parity: chunk 0 with the ten metadata bytes in front.
+    static std::vector<u8> Parity(const std::vector<u8>& page, u32 j) {
+        static const BCH code(13, 0x201B, 8, 8 * 522);
+        u8 r[13];
+        code.Remainder(&page[j ? 10 + 525 * j : 0], j ? 512 : 522, BCH::LSB_FIRST, r);
+        std::vector<u8> p;
+        for (u8 b : r) p.push_back(BCH::ReverseBits(b));
+        return p;
+    }
+    void ExpectCoded(const std::vector<u8>& page) {
+        for (u32 j = 0; j < 4; ++j)
+            EXPECT_EQ(std::vector<u8>(&page[10 + 525 * j + 512], &page[10 + 525 * j + 525]), Parity(page, j)) << j;
+    }
+};
+
+TEST_F(Imx28EndToEnd, DbbtPagesPerSocketMapsAndTheirReadBack) {
+    SetUpImage();
+    sim::JobConfig job = Imx28Job();
+    Device(job, 0).badBlocks = {30};
+    Device(job, 1).badBlocks = {5};
+    Device(job, 2).badBlocks = {2, 22};
+    Device(job, 3).badBlocks = {6, 21, 25};
+    StartErased(job);
+    ASSERT_EQ(Program(), 0);
+    ASSERT_EQ(Verify(), 0);
+    EXPECT_TRUE(Failures().empty());
+    EXPECT_TRUE(Posted("PageDataGet-Device bad block igored DUT 3 block: 5"));
+    for (int s = 0; s < 4; ++s) {
+        SCOPED_TRACE(s);
+        std::set<u32> bad(Bad(s).begin(), Bad(s).end());
+        for (u32 b = 0; b < 4; ++b) EXPECT_TRUE(bad.count(b) || HoldsImageBlock(s, b, b)) << b;
+        for (u32 b = 4; b < 8; ++b) {
+            if (bad.count(b)) continue;
+            std::vector<u8> h = Built(s, b, 0), image = ImagePageBytes(b, 0);
+            EXPECT_EQ(std::string(&h[14], &h[18]), "DBBT");
+            EXPECT_EQ(LoadLE32(&h[22]), Bad(s).size());
+            EXPECT_EQ(LoadLE32(&h[26]), 1u);
+            u32 sum = 0;
+            for (u32 i = 14; i < 522; ++i) sum += h[i];
+            EXPECT_EQ(LoadLE32(&h[10]), ~sum);
+            EXPECT_TRUE(std::equal(h.begin(), h.begin() + 10, image.begin()));
+            EXPECT_TRUE(std::equal(h.begin() + 30, h.begin() + 522, image.begin() + 30));
+            ExpectCoded(h);
+            std::vector<u8> l = Built(s, b, 4);
+            EXPECT_EQ(l[0], 0x00);
+            EXPECT_EQ(std::vector<u8>(&l[1], &l[10]), std::vector<u8>(9, 0xFF));
+            EXPECT_EQ(LoadLE32(&l[14]), Bad(s).size());
+            for (size_t k = 0; k < Bad(s).size(); ++k) EXPECT_EQ(LoadLE32(&l[18 + 4 * k]), Bad(s)[k]);
+            ExpectCoded(l);
+            for (u32 pg : {1u, 2u, 3u, 5u, 6u, 7u}) EXPECT_EQ(ReadPage(s, b, pg), ImagePageBytes(b, pg)) << b;
+        }
+        for (u32 b = 8; b < 18; ++b) EXPECT_TRUE(HoldsImageBlock(s, b, b)) << b;
+        for (u32 b : {18u, 19u}) EXPECT_TRUE(BlockErased(s, b)) << b;
+        for (u32 l = 20; l < 28; ++l) EXPECT_TRUE(HoldsImageBlock(s, SkipFrom(s, l, 20), l)) << l;
+    }
+    // The bad blocks of partition 2 moved the data up.
+    EXPECT_TRUE(Posted("SKT:2, Blocks mapped 22 --> 23"));
+    EXPECT_TRUE(Posted("SKT:1, Blocks mapped 25 --> 27"));
+
+    // Programmed before: the DBBT lists give the bad blocks.
+    EXPECT_EQ(PowerCycle(), 0);
+    EXPECT_TRUE(trace().Contains("m_bb_mgr_p->BB_GetBadBlockInfo(BadBlockInfo_p) return TRUE\n"));
+    EXPECT_TRUE(PostedSinceCycle("DBBT-Table found in Dut: 1  indx: 4  BB Count: 3"));
+    EXPECT_TRUE(PostedSinceCycle("Skt1 bad blocks= < 3> 6, 21, 25,"));
+    EXPECT_TRUE(Failures().empty());
+    // One device fresh again among programmed ones.
+    for (u32 b : {4u, 6u, 7u}) Dev(1).EraseBlock(b);
+    EXPECT_EQ(PowerCycle(), 0);
+    EXPECT_TRUE(PostedSinceCycle("Fresh and Reprogram devices are mixed  skt:3 badDUT:2 2"));
+    EXPECT_EQ(Failures(), Strings{enginetest::Failure(6, 2, 0x4242, 1)});
 }
 
 }  // namespace
