@@ -24,19 +24,28 @@ set(NANDALG_BBM_SOURCES
   bbm/image/MxBootAreaScheme.cpp
   bbm/image/Voicemate2Layout.cpp
   bbm/reserved/NrRemapTable.cpp
+  bbm/reserved/RbaTable.cpp
+  bbm/reserved/PanBootArea.cpp
   bbm/xsr/XsrPcbPages.cpp
   bbm/xsr/XsrLayout.cpp
   bbm/xsr/XsrThreeBlockScheme.cpp
+  bbm/gbbm22/Gbbm22SixBlockScheme.cpp
   # the scheme files, in registry order
   bbm/BBMgr_None.cpp
   bbm/BBMgr_Skip.cpp
+  bbm/table/BBMgr_MODE4.cpp
+  bbm/table/BBMgr_MODE5.cpp
+  bbm/reserved/BBMgr_FS.cpp
   bbm/xsr/BBMgr_GBBM2.cpp
   bbm/xsr/BBMgr_GBBM2_UPCB.cpp
+  bbm/table/BBMgr_Skip_PalmOne.cpp
   bbm/image/BBMgr_Voicemate2.cpp
   bbm/BBMgr_Skip_BBMark.cpp
+  bbm/image/BBMgr_SamMS.cpp
   bbm/BBMgr_1000_Logical_Block_Skip.cpp
   bbm/BBMgr_2_1000_LogBlock_Skip.cpp
   bbm/image/BBMgr_Voicemate2_1_27.cpp
+  bbm/partition/BBMgr_Skip_Partition.cpp
   bbm/BBMgr_Qualcomm.cpp
   bbm/partition/BBMgr_QualcommMPF.cpp
   bbm/partition/BBMgr_QualcommEFS.cpp
@@ -45,11 +54,16 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_RGB.cpp
   bbm/partition/BBMgr_GenericMPF.cpp
   bbm/partition/BBMgr_X-Loader_Skip.cpp
+  bbm/partition/BBMgr_QualcommMPF_21.cpp
   bbm/BBMgr_Skip_MLC.cpp
+  bbm/gbbm22/BBMgr_GBBM22_SMDImageFormat.cpp
   bbm/BBMgr_Skip_PRA.cpp
   bbm/reserved/BBMgr_Monahans.cpp
+  bbm/gbbm22/BBMgr_GBBM22_AMAX.cpp
+  bbm/partition/BBMgr_Skip_Partition_OMAP_boot.cpp
   bbm/partition/BBMgr_Marvell.cpp
   bbm/image/BBMgr_MTK.cpp
+  bbm/reserved/BBMgr_PAN_No_Map.cpp
   bbm/partition/BBMgr_NFC_ECC_Multiple_Partition.cpp
   bbm/image/BBMgr_Skip_MX31.cpp
   bbm/BBMgr_Thales_Nav_Skip.cpp
@@ -58,6 +72,7 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_MLC4.cpp
   bbm/BBMgr_Skip_MLC5.cpp
   bbm/BBMgr_ReadBack.cpp
+  bbm/partition/BBMgr_Skip_Partition_NO_OMAP_boot.cpp
   bbm/BBMgr_Magellan_Nav_Skip.cpp
   bbm/BBMgr_QualcommSkipEFS.cpp
   bbm/image/BBMgr_ICERA.cpp
@@ -65,19 +80,30 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/BBMgr_SkipMPF_MLC.cpp
   bbm/BBMgr_Skip_MLC3.cpp
   bbm/image/BBMgr_MTK_FDM45.cpp
+  bbm/table/BBMgr_NFC_GMPF_LinBBT.cpp
+  bbm/xsr/BBMgr_GBBM2_PIA_RFS121.cpp
   bbm/BBMgr_Skip_HCC_EFFS.cpp
+  bbm/table/BBMgr_GMPF_NFC_IMX_ECC_BBT.cpp
+  bbm/reserved/BBMgr_Motorola_NAND.cpp
   bbm/BBMgr_EMP_SDKR2A.cpp
   bbm/BBMgr_Skip_Atmel_BBM_Largepage.cpp
   bbm/partition/BBMgr_BH200_Broadcom.cpp
   bbm/image/BBMgr_Skip_MX51.cpp
+  bbm/table/BBMgr_Skip_iMX51_2Kpage.cpp
+  bbm/table/BBMgr_MPF_Uboot.cpp
   bbm/partition/BBMgr_HarmanMPF.cpp
   bbm/BBMgr_Skip_Monahans_ECC.cpp
   bbm/reserved/BBMgr_Monahans_AtmelECC.cpp
   bbm/BBMgr_Block0OnlyType.cpp
+  bbm/xsr/BBMgr_ADI_XSR.cpp
   bbm/image/BBMgr_MTK_WCT.cpp
+  bbm/reserved/BBMgr_MTK_WSP.cpp
+  bbm/partition/BBMgr_Skip_Partition_V21.cpp
   bbm/partition/BBMgr_Skip_MPF_OMAP.cpp
+  bbm/reserved/BBMgr_PAN_No_Map_Config.cpp
   bbm/table/BBMgr_GMPF_NFC_IMX35_BBT.cpp
   bbm/partition/BBMgr_QMPwithSpecialBBM.cpp
+  bbm/partition/BBMgr_NC_L300_04.cpp
   bbm/partition/BBMgr_HarmanMPF_V2.cpp
   bbm/reserved/BBMgr_BootRom.cpp
   bbm/reserved/BBMgr_Monahans_InternalECC.cpp
@@ -89,6 +115,7 @@ set(NANDALG_BBM_SOURCES
   bbm/image/BBMgr_ICERA_4bitECC.cpp
   bbm/BBMgr_Skip_With_ReedSolomonECC.cpp
   bbm/partition/BBMgr_MBBS_MPF.cpp
+  bbm/reserved/BBMgr_HyundaiTelecom.cpp
   bbm/BBMgr_Skip_BBT.cpp
   bbm/reserved/BBMgr_Monahans_with_BCH_ECC.cpp
   bbm/BBMgr_Skip_BCH24EC.cpp
@@ -97,8 +124,14 @@ set(NANDALG_BBM_SOURCES
   bbm/table/BBMgr_GMPF_NFC_IMX25_BBT.cpp
   bbm/partition/BBMgr_Skip_ECC_BL.cpp
   bbm/xsr/BBMgr_Samsung_GBBM2_XSR.cpp
+  bbm/partition/BBMgr_QualcommMPF_21_Enhance.cpp
   bbm/partition/BBMgr_Skip_Avaya.cpp
+  bbm/table/BBMgr_GMPF_NFC_IMX27_BBT.cpp
+  bbm/reserved/BBMgr_RBA_LGE25.cpp
   bbm/BBMgr_Skip_With_3_ByteECC.cpp
+  bbm/reserved/BBMgr_RBA_LGE14.cpp
+  bbm/reserved/BBMgr_RBA_LGE22.cpp
+  bbm/image/BBMgr_GMPF_NFC_IMX28_BBT.cpp
   bbm/partition/BBMgr_MarvellMPF.cpp
   bbm/BBMgr_SKIP_OMAP4FX7500.cpp
   bbm/partition/BBMgr_HarmanMPF_V3.cpp

@@ -29,3 +29,25 @@ nandalg_scheme_test(bbm_partition_gap_tests
   bbm/partition/ThreeRules_test.cpp
   bbm/partition/HeaderPage_test.cpp
 )
+# The page-addressed, data-offset, in-place, on-die ECC and fixed-layout
+# partition schemes.
+nandalg_scheme_test(bbm_partition_offset_tests
+  PartitionHarness.cpp
+  bbm/partition/Offset_test.cpp
+  bbm/partition/PageAddressed_test.cpp
+)
+nandalg_test(bbm_partition_schemes_e2e_tests
+  engine/EngineFixture.cpp
+  engine/OperationFixture.cpp
+  SchemeHarness.cpp
+  PartitionHarness.cpp
+  bbm/partition/SchemesEndToEnd_test.cpp
+)
+# The gap-form variants end to end.
+nandalg_test(bbm_partition_gap_e2e_tests
+  engine/EngineFixture.cpp
+  engine/OperationFixture.cpp
+  SchemeHarness.cpp
+  PartitionHarness.cpp
+  bbm/partition/GapEndToEnd_test.cpp
+)

@@ -15,6 +15,10 @@ TEST_F(XsrRegistration, EachIdNamesItsSchemeAndFile) {
         {33, "Samsung GBBM2", "bbm/xsr/BBMgr_GBBM2.cpp"},
         {28, "Samsung GBBM2_UPCB", "bbm/xsr/BBMgr_GBBM2_UPCB.cpp"},
         {262, "Samsung GBBM2 XSR", "bbm/xsr/BBMgr_Samsung_GBBM2_XSR.cpp"},
+        {172, "XSR with ADI solution", "bbm/xsr/BBMgr_ADI_XSR.cpp"},
+        {77, "Samsung GBBM2.2 For PIA File", "bbm/xsr/BBMgr_GBBM2_PIA_RFS121.cpp"},
+        {112, "AMAX GBBM v2.2", "bbm/gbbm22/BBMgr_GBBM22_AMAX.cpp"},
+        {95, "GBBM v2.2 for SMD Image Format", "bbm/gbbm22/BBMgr_GBBM22_SMDImageFormat.cpp"},
     };
     for (const auto& c : cases) {
         schemetest::ExpectRegistryEntry(static_cast<int>(c.id), c.name, c.file);

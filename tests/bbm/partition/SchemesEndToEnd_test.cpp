@@ -1,0 +1,145 @@
+// The page-addressed, data-offset, in-place, on-die ECC and fixed-layout
+// partition schemes on the stand-in programmer: factory bad blocks on
+// several sockets, erase, program and verify through the engine, then each
+// device block by block.
+#include <algorithm>
+#include <map>
+
+#include "PartitionHarness.h"
+#include "engine/OperationFixture.h"
+
+namespace enginetest {
+namespace {
+
+using partitiontest::Part;
+using Strings = std::vector<std::string>;
+const u32 kNone = 0xFFFFFFFF;
+
+class SchemesEndToEnd : public OperationFixture {
+protected:
+    void SetUp() override {
+        OperationFixture::SetUp();
+        UseBlocks(16);
+        alg_params.pages_per_blk = 4;
+        MakeImage(16);
+    }
+    void SetNumber(sim::JobConfig& job, const std::string& name, u32 value) {
+        job.features[name] = sim::FeatureValue::Number(value);
+    }
+    void SetLayout(sim::JobConfig& job, const std::vector<Part>& parts, const partitiontest::FeaturePattern& p) {
+        for (const auto& f : partitiontest::LayoutFeatures(parts, p)) SetNumber(job, f.first, f.second);
+    }
+    void SetBad(sim::JobConfig& job, const std::vector<u32> (&bad)[4]) {
+        for (int s = 0; s < 4; ++s) Device(job, s).badBlocks = bad[s];
+    }
+    // Each listed device block holds its image block; every other good block
+    // is erased.
+    void ExpectDevice(int s, const std::vector<u32>& bad, const std::map<u32, u32>& holds) {
+        SCOPED_TRACE("socket index " + std::to_string(s));
+        for (u32 b = 0; b < 16; ++b) {
+            if (std::count(bad.begin(), bad.end(), b)) continue;
+            auto it = holds.find(b);
+            if (it != holds.end())
+                EXPECT_TRUE(HoldsImageBlock(s, b, it->second)) << "block " << b << " image " << it->second;
+            else
+                EXPECT_TRUE(BlockErased(s, b)) << "block " << b;
+        }
+    }
+    void Finish() {
+        prog->Disconnect();
+        kv = nullptr;
+    }
+};
+
+// The (n + 1)-th good block at or above start.
+u32 NthGood(const std::vector<u32>& bad, u32 start, u32 n) {
+    for (u32 b = start;; ++b) {
+        if (std::count(bad.begin(), bad.end(), b)) continue;
+        if (n-- == 0) return b;
+    }
+}
+
+TEST_F(SchemesEndToEnd, DataOffsetSchemeProgramsShiftedImageBlocks) {
+    // Two leading image blocks without device data; two partitions.
+    const std::vector<Part> layout = {{0, 6, 5}, {7, 13, 5}};
+    const u32 d = 2;
+    const std::vector<u32> bad[4] = {{}, {1}, {8, 12}, {3, 4, 5}};
+    sim::JobConfig job = Job(115);
+    SetLayout(job, layout, partitiontest::Pattern("QMP Partition", 0, 2));
+    SetNumber(job, "QMP Max Partitions", 2);
+    SetNumber(job, "QMP Data Offset", d * BlockBytes() / 2);
+    SetBad(job, bad);
+    StartErased(job);
+    // Three bad blocks against two spares in partition 0.
+    EXPECT_EQ(Failures(), Strings{Failure(6, 0x8, 0, 1)});
+    EXPECT_EQ(PostsStartingWith("Not enough blocks in partition 0 on DUT1"), Strings{"Not enough blocks in partition 0 on DUT1 \n"});
+    ASSERT_EQ(Program(), 0);
+    ASSERT_EQ(Verify(), 0);
+    for (int s = 0; s < 3; ++s) {
+        std::map<u32, u32> holds;
+        for (const Part& p : layout)
+            for (u32 k = 0; k < p.length; ++k) holds[NthGood(bad[s], p.start, k)] = p.start + d + k;
+        ExpectDevice(s, bad[s], holds);
+    }
+    for (u32 b = 0; b < 16; ++b) EXPECT_TRUE(bad[3].end() != std::find(bad[3].begin(), bad[3].end(), b) || BlockErased(3, b));
+    Finish();
+}
+
+TEST_F(SchemesEndToEnd, PageAddressedPartitionsAndPairs) {
+    struct Case {
+        u32 id;
+        std::vector<Part> pages;  // four pages a block
+        std::vector<u32> bad[4];
+        std::map<u32, u32> holds[3];  // device block -> image block, sockets 0..2
+        u8 dropped;
+    } cases[] = {
+        // Blocks 0..7 and 8..15, six data blocks each.
+        {66,
+         {{0, 31, 24}, {32, 63, 24}},
+         {{}, {2}, {9, 10}, {3, 4, 5}},
+         {{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {8, 8}, {9, 9}, {10, 10}, {11, 11}, {12, 12}, {13, 13}},
+          {{0, 0}, {1, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 5}, {8, 8}, {9, 9}, {10, 10}, {11, 11}, {12, 12}, {13, 13}},
+          {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {8, 8}, {11, 9}, {12, 10}, {13, 11}, {14, 12}, {15, 13}}},
+         0x8},
+        // One partition, ten data blocks, pairs over blocks 4..11.
+        {215,
+         {{0, 63, 40}},
+         {{}, {5}, {8}, {}},
+         {{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}},
+          {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {6, 4}, {7, 5}, {8, 6}, {9, 7}, {10, 8}, {11, 9}},
+          {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {10, 8}, {11, 9}}},
+         0},
+        // Boot area 0..3: each programmed block holds image block 0.
+        {120,
+         {{0, 15, 4}, {16, 63, 32}},
+         {{}, {1}, {6}, {1, 2}},
+         {{{0, 0}, {1, 0}, {2, 0}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}, {10, 10}, {11, 11}},
+          {{0, 0}, {2, 0}, {3, 0}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}, {10, 10}, {11, 11}},
+          {{0, 0}, {1, 0}, {2, 0}, {4, 4}, {5, 5}, {7, 6}, {8, 7}, {9, 8}, {10, 9}, {11, 10}, {12, 11}}},
+         0x8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("scheme " + std::to_string(c.id));
+        sim::JobConfig job = Job(c.id);
+        SetLayout(job, c.pages, partitiontest::Pattern("SMP Partition", 1, static_cast<u32>(c.pages.size())));
+        SetNumber(job, "SMP Partition Number", static_cast<u32>(c.pages.size()));
+        if (c.id == 215) {
+            SetNumber(job, "SWP: Special Range Start Block", 4);
+            SetNumber(job, "SWP: Special Range End Block", 11);
+        }
+        SetBad(job, c.bad);
+        StartErased(job);
+        if (c.dropped)
+            EXPECT_EQ(Failures(), Strings{Failure(6, c.dropped, 0, 1)});
+        else
+            EXPECT_TRUE(Failures().empty());
+        ASSERT_EQ(Program(), 0);
+        ASSERT_EQ(Verify(), 0);
+        for (int s = 0; s < 3; ++s) ExpectDevice(s, c.bad[s], c.holds[s]);
+        for (u32 b : c.bad[1]) EXPECT_TRUE(HasFactoryMark(1, b));
+        Finish();
+    }
+}
+
+}  // namespace
+}  // namespace enginetest
