@@ -13,6 +13,10 @@ nandalg_test(bbm_image_boot_e2e_tests
   engine/OperationFixture.cpp
   bbm/image/BootEndToEnd_test.cpp
 )
+# The Windows CE style block table.
+nandalg_scheme_test(bbm_image_wince_tests
+  bbm/image/SamMS_test.cpp
+)
 # The MTK image schemes: their spare codes, the WCT layouts (FMD4, FMD5 and
 # the V306 revision), the file-transfer and FDM 4.5 layouts, malformed
 # input, and jobs on the stand-in programmer.
@@ -22,6 +26,7 @@ nandalg_scheme_test(bbm_image_mtk_tests
   bbm/image/MtkWctFmd5_test.cpp
   bbm/image/MtkFileTrans_test.cpp
   bbm/image/MtkMalformed_test.cpp
+  bbm/image/MtkV310_test.cpp
 )
 # On the stand-in programmer, as nandjob runs a job file.
 nandalg_scheme_test(bbm_image_mtk_e2e_tests
