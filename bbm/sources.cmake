@@ -16,6 +16,7 @@ set(NANDALG_BBM_SOURCES
   bbm/image/MtkPages.cpp
   bbm/image/MtkWctScheme.cpp
   bbm/image/MtkFileTransScheme.cpp
+  bbm/image/SectorBch.cpp
   bbm/partition/PartitionModel.cpp
   bbm/table/Bbt0Table.cpp
   bbm/table/Bbt0PartitionScheme.cpp
@@ -32,9 +33,12 @@ set(NANDALG_BBM_SOURCES
   # the scheme files, in registry order
   bbm/BBMgr_None.cpp
   bbm/BBMgr_Skip.cpp
+  bbm/table/BBMgr_MODE4.cpp
+  bbm/table/BBMgr_MODE5.cpp
   bbm/reserved/BBMgr_FS.cpp
   bbm/xsr/BBMgr_GBBM2.cpp
   bbm/xsr/BBMgr_GBBM2_UPCB.cpp
+  bbm/table/BBMgr_Skip_PalmOne.cpp
   bbm/image/BBMgr_Voicemate2.cpp
   bbm/BBMgr_Skip_BBMark.cpp
   bbm/image/BBMgr_SamMS.cpp
@@ -76,13 +80,17 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/BBMgr_SkipMPF_MLC.cpp
   bbm/BBMgr_Skip_MLC3.cpp
   bbm/image/BBMgr_MTK_FDM45.cpp
+  bbm/table/BBMgr_NFC_GMPF_LinBBT.cpp
   bbm/xsr/BBMgr_GBBM2_PIA_RFS121.cpp
   bbm/BBMgr_Skip_HCC_EFFS.cpp
+  bbm/table/BBMgr_GMPF_NFC_IMX_ECC_BBT.cpp
   bbm/reserved/BBMgr_Motorola_NAND.cpp
   bbm/BBMgr_EMP_SDKR2A.cpp
   bbm/BBMgr_Skip_Atmel_BBM_Largepage.cpp
   bbm/partition/BBMgr_BH200_Broadcom.cpp
   bbm/image/BBMgr_Skip_MX51.cpp
+  bbm/table/BBMgr_Skip_iMX51_2Kpage.cpp
+  bbm/table/BBMgr_MPF_Uboot.cpp
   bbm/partition/BBMgr_HarmanMPF.cpp
   bbm/BBMgr_Skip_Monahans_ECC.cpp
   bbm/reserved/BBMgr_Monahans_AtmelECC.cpp
@@ -101,6 +109,7 @@ set(NANDALG_BBM_SOURCES
   bbm/reserved/BBMgr_Monahans_InternalECC.cpp
   bbm/reserved/BBMgr_Monahans_InternalECC_V2.cpp
   bbm/image/BBMgr_MTK_WCT_V306.cpp
+  bbm/image/BBMgr_MTK_WCT_V310.cpp
   bbm/partition/BBMgr_QMPBRCMECC.cpp
   bbm/BBMgr_MTK6516.cpp
   bbm/image/BBMgr_ICERA_4bitECC.cpp
@@ -117,6 +126,7 @@ set(NANDALG_BBM_SOURCES
   bbm/xsr/BBMgr_Samsung_GBBM2_XSR.cpp
   bbm/partition/BBMgr_QualcommMPF_21_Enhance.cpp
   bbm/partition/BBMgr_Skip_Avaya.cpp
+  bbm/table/BBMgr_GMPF_NFC_IMX27_BBT.cpp
   bbm/reserved/BBMgr_RBA_LGE25.cpp
   bbm/BBMgr_Skip_With_3_ByteECC.cpp
   bbm/reserved/BBMgr_RBA_LGE14.cpp
