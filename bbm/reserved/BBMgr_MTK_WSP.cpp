@@ -60,13 +60,14 @@ void BBMgr_MTK_WSP::Initialize() {
     m_usRBAStart = static_cast<u32>(start);
     m_dwRBASize = m_usBBTSize + 2;
     m_dwUBAStart = 0;
+    // Counted signed: a reserve larger than the device does not wrap. Checked
+    // before the table size becomes the bad-block limit, which sizes the lists.
+    if (start < 0 || start + m_dwRBASize > m_dev_blocks)
+        return ThrowError(553, __LINE__, __FILE__, "RBA area exceeds device size.");
     m_blk_bad_max = m_usBBTSize;
     BadBlockMgr::Initialize();
     if (m_img_blocks > m_dev_blocks) return ThrowError(553, __LINE__, __FILE__, "Image blks exceed device blks");
     if (m_dwUBAStart >= m_dev_blocks) return ThrowError(553, __LINE__, __FILE__, "UBA area exceeds device size.");
-    // Counted signed: a reserve larger than the device does not wrap.
-    if (start < 0 || start + m_dwRBASize > m_dev_blocks)
-        return ThrowError(553, __LINE__, __FILE__, "RBA area exceeds device size.");
     if (start + m_dwRBASize != m_dev_blocks)
         return ThrowError(553, __LINE__, __FILE__, "RBA area is not at the end of the device");
     if (m_dwUBAStart >= m_usRBAStart && m_dwUBAStart < m_usRBAStart + m_dwRBASize)

@@ -481,6 +481,9 @@ TEST_F(ReservedMaps, WspOverflowAndErrors) {
         {"no table size", {{"Bit Mask Table Size", 8}}, "Missing parameter: Bad Block Table Size"},
         {"reserve past the device", {{"Bad Block Table Size", 63}, {"Bit Mask Table Size", 8}},
          "RBA area exceeds device size."},
+        // Refused before the size becomes the bad-block limit (lists of gigabytes).
+        {"table size of billions", {{"Bad Block Table Size", 0x5A5A5A5A}, {"Bit Mask Table Size", 8}},
+         "RBA area exceeds device size."},
         {"reserve from block 0", {{"Bad Block Table Size", 62}, {"Bit Mask Table Size", 8}},
          "UBA start block is in RBA area."},
         {"mask past the page", {{"Bad Block Table Size", 20}, {"Bit Mask Table Size", 2049}},
