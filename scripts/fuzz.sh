@@ -7,6 +7,8 @@
 #   scripts/fuzz.sh --total SECONDS   SECONDS in all, shared by the schemes
 #   --scheme ID (repeatable)          only these schemes
 #   --jobs N                          schemes fuzzed at once (default 4)
+#   --seed N                          libFuzzer's random seed: with --runs, the
+#                                     same inputs on every machine (CI's step)
 #   --accelerated                     also jobs on the state-machine and streaming
 #                                     FPGAs (a hundred times slower: their self-test)
 # Builds build/fuzz with clang. Inputs that cover new code are kept in
@@ -20,13 +22,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-seconds=""; runs=""; total=""; jobs=${JOBS:-4}; schemes=()
+seconds=""; runs=""; total=""; seed=""; jobs=${JOBS:-4}; schemes=()
 while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift 2 ;;
     --total) total=$2; shift 2 ;;
     --scheme) schemes+=("$2"); shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
+    --seed) seed=$2; shift 2 ;;
     --accelerated) export NANDFUZZ_ACCELERATED=1; shift ;;
     -h|--help) sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;;
     [0-9]*) seconds=$1; shift ;;
@@ -61,6 +64,7 @@ fi
 limit=()
 [ -n "$runs" ] && limit+=(-runs="$runs")
 [ -n "$seconds" ] && limit+=(-max_total_time="$seconds")
+[ -n "$seed" ] && limit+=(-seed="$seed")
 
 out=$build/out
 rm -rf "$out"; mkdir -p "$out"
