@@ -57,8 +57,11 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_BBT.cpp
   bbm/BBMgr_Skip_BCH24EC.cpp
   bbm/BBMgr_Skip_with_Check_image_ECC.cpp
+  bbm/partition/BBMgr_MPF_IECC.cpp
+  bbm/partition/BBMgr_Skip_MixedECC.cpp
   bbm/partition/BBMgr_QualcommMPF_21_Enhance.cpp
   bbm/BBMgr_Skip_With_3_ByteECC.cpp
+  bbm/partition/BBMgr_MPF_DaVinci.cpp
   bbm/BBMgr_SKIP_OMAP4FX7500.cpp
   bbm/partition/BBMgr_HarmanMPF_V3.cpp
 )

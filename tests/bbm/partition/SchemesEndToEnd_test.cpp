@@ -141,5 +141,76 @@ TEST_F(SchemesEndToEnd, PageAddressedPartitionsAndPairs) {
     }
 }
 
+TEST_F(SchemesEndToEnd, InPlaceBootPartitionsAtEveryDetectionValue) {
+    // Kernel block 8: partitions 0 and 1 keep their blocks, their bad pages
+    // unprogrammed; partition 2 skips.
+    const std::vector<Part> layout = {{0, 3, 2}, {4, 7, 2}, {8, 15, 6}};
+    const std::vector<u32> bad[4] = {{}, {1}, {9}, {5}};
+    u8* sig = ImagePage(1, 0);
+    sig[1] = 0xED;
+    sig[2] = 0xAC;
+    sig[3] = 0xA1;
+    std::map<u32, u32> holds[4];
+    for (int s = 0; s < 4; ++s) {
+        for (u32 b : {0u, 1u, 4u, 5u})
+            if (!std::count(bad[s].begin(), bad[s].end(), b)) holds[s][b] = b;
+        for (u32 k = 0; k < 6; ++k) holds[s][NthGood(bad[s], 8, k)] = 8 + k;
+    }
+    for (u32 detection : {0u, 1u, 2u}) {
+        SCOPED_TRACE("detection " + std::to_string(detection));
+        sim::JobConfig job = Job(284);
+        SetLayout(job, layout, partitiontest::Qmp());
+        SetNumber(job, "Kernel Block #", 8);
+        SetNumber(job, "bad block detection", detection);
+        SetBad(job, bad);
+        StartErased(job);
+        EXPECT_TRUE(Failures().empty());
+        EXPECT_EQ(PostsStartingWith("Skt P StartB EndB Size BB").size(), 4u);
+        EXPECT_EQ(PostsStartingWith("SKT:2, Blocks mapped 9 --> 10"), Strings{"SKT:2, Blocks mapped 9 --> 10"});
+        ASSERT_EQ(Program(), 0);
+        ASSERT_EQ(Verify(), 0);
+        for (int s = 0; s < 4; ++s) {
+            ExpectDevice(s, bad[s], holds[s]);
+            for (u32 b : bad[s]) EXPECT_TRUE(HasFactoryMark(s, b)) << s << " " << b;
+        }
+        Finish();
+    }
+}
+
+TEST_F(SchemesEndToEnd, OnDieEccRangeReachesTheEngine) {
+    const std::vector<u32> bad[4] = {{}, {3}, {9}, {}};
+    struct Case {
+        u32 id;
+        std::vector<Part> layout;
+        u32 eccStart;
+        bool onDie;  // some programmed block uses the device's ECC
+    } cases[] = {
+        {257, {{0, 7, 6}, {8, 15, 6}}, 8, true},
+        {257, {{0, 7, 6}, {8, 15, 6}}, 16, false},
+        {259, {{0, 7, 6}, {8, 15, 6}}, 0, true},
+        {259, {{0, 15, 12}}, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("scheme " + std::to_string(c.id) + " from " + std::to_string(c.eccStart));
+        sim::JobConfig job = Job(c.id);
+        SetLayout(job, c.layout, partitiontest::Qmp());
+        SetNumber(job, "Internal ECC Starting Block #", c.eccStart);
+        SetBad(job, bad);
+        StartErased(job);
+        // The streamed path is left for blocks the device corrects itself.
+        EXPECT_EQ(PostsStartingWith("Disable VC as On-Chip ECC enabled.").size(), c.onDie ? 1u : 0u);
+        EXPECT_TRUE(Failures().empty());
+        ASSERT_EQ(Program(), 0);
+        ASSERT_EQ(Verify(), 0);
+        for (int s = 0; s < 4; ++s) {
+            std::map<u32, u32> holds;
+            for (const Part& p : c.layout)
+                for (u32 k = 0; k < p.length; ++k) holds[NthGood(bad[s], p.start, k)] = p.start + k;
+            ExpectDevice(s, bad[s], holds);
+        }
+        Finish();
+    }
+}
+
 }  // namespace
 }  // namespace enginetest
