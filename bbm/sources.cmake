@@ -25,6 +25,7 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/BBMgr_QualcommEFS.cpp
   bbm/BBMgr_Skip_Inventec.cpp
   bbm/BBMgr_Skip_DPS.cpp
+  bbm/partition/BBMgr_PalmMP.cpp
   bbm/BBMgr_Skip_RGB.cpp
   bbm/partition/BBMgr_GenericMPF.cpp
   bbm/partition/BBMgr_X-Loader_Skip.cpp
@@ -48,7 +49,9 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_EMP_SDKR2A.cpp
   bbm/BBMgr_Skip_Atmel_BBM_Largepage.cpp
   bbm/BBMgr_Skip_Monahans_ECC.cpp
+  bbm/partition/BBMgr_PhoenixSkipType.cpp
   bbm/BBMgr_Block0OnlyType.cpp
+  bbm/partition/BBMgr_MTK_MTD_MP.cpp
   bbm/partition/BBMgr_Skip_Partition_V21.cpp
   bbm/partition/BBMgr_NC_L300_04.cpp
   bbm/BBMgr_MTK6516.cpp

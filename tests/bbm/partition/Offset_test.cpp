@@ -192,6 +192,12 @@ TEST_F(Offset, NcPartitionZeroStaysInPlaceAndBlockSevenMustBeGood) {
     EXPECT_EQ(map1[49], 50u);  // partition 1 has ten spares; the last entry passes End only with the bad one
     EXPECT_EQ(MapOf(2)[4], kAllOnes);
 
+    // Image blocks without a device block get no page on that socket.
+    ProgramPass();
+    EXPECT_EQ(m_outcome.Find(schemetest::Pass::Program, 0, 3, 0)->data, schemetest::PageData::None());
+    EXPECT_EQ(m_outcome.Find(schemetest::Pass::Program, 1, 3, 0)->data, schemetest::PageData::ImagePage(3, 0));
+    EXPECT_EQ(m_outcome.Find(schemetest::Pass::Program, 2, 9, 0)->data, schemetest::PageData::None());
+
     // With D = 2 partition 0's image blocks 2 .. 10 go to device blocks 0 .. 8.
     Destroy();
     sc = OffsetCase(182, layout, 2);

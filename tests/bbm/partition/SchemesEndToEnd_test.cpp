@@ -212,5 +212,90 @@ TEST_F(SchemesEndToEnd, OnDieEccRangeReachesTheEngine) {
     }
 }
 
+TEST_F(SchemesEndToEnd, FixedLayouts) {
+    const u32 blockBytes = 2 * alg_params.mainarea_sz * Pages();  // main bytes only
+    struct Case {
+        const char* name;
+        u32 id;
+        std::map<std::string, u32> features;
+        std::vector<u32> bad[4];
+        std::map<u32, u32> holds[4];  // device block -> image block
+        u8 dropped;
+    } cases[] = {
+        // Tokens from 5 (one reserve block before), OS image from 10 (two
+        // before); 16 - 4 + 3 = 15 blocks programmed at most.
+        {"three partitions with reserves", 93,
+         {{"PMP: BootCode Parition MaxBB", 1}, {"PMP: Tokens Parition MaxBB", 2},
+          {"PMP: Tokens Parition Physical Block starts", 5}, {"PMP: OS Image Parition Physical Block starts", 10}},
+         {{}, {2}, {6, 11}, {1, 2}},
+         {{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {5, 5}, {6, 6}, {7, 7}, {10, 10}, {11, 11}, {12, 12}, {13, 13}, {14, 14}},
+          {{0, 0}, {1, 1}, {3, 2}, {4, 3}, {5, 5}, {6, 6}, {7, 7}, {10, 10}, {11, 11}, {12, 12}, {13, 13}, {14, 14}},
+          {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {5, 5}, {7, 6}, {8, 7}, {10, 10}, {12, 11}, {13, 12}, {14, 13}, {15, 14}},
+          {}},
+         0x8},
+        // Image blocks 0-3 in blocks 0-7, six more from block 8 on.
+        {"boot plus file system", 203, {{"Phoenix FileSystem Partition Length", 6}},
+         {{}, {1}, {9}, {1, 2, 3, 4, 5}},
+         {{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {8, 4}, {9, 5}, {10, 6}, {11, 7}, {12, 8}, {13, 9}},
+          {{0, 0}, {2, 1}, {3, 2}, {4, 3}, {8, 4}, {9, 5}, {10, 6}, {11, 7}, {12, 8}, {13, 9}},
+          {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {8, 4}, {10, 5}, {11, 6}, {12, 7}, {13, 8}, {14, 9}},
+          {{0, 0}, {6, 1}, {7, 2}, {8, 3}, {8, 4}}},
+         0x8},
+        // Packed: image 0-2 at position 0, image 3-5 at position 8.
+        {"packed partitions", 213,
+         {{"Partition 0 Physical Start", 0}, {"Partition 0 Data Size", 3 * blockBytes},
+          {"Partition 1 Physical Start", 8 * blockBytes}, {"Partition 1 Data Size", 3 * blockBytes}},
+         {{}, {1}, {9}, {3, 12}},
+         {{{0, 0}, {1, 1}, {2, 2}, {8, 3}, {9, 4}, {10, 5}},
+          {{0, 0}, {2, 1}, {3, 2}, {9, 3}, {10, 4}, {11, 5}},
+          {{0, 0}, {1, 1}, {2, 2}, {8, 3}, {10, 4}, {11, 5}},
+          {{0, 0}, {1, 1}, {2, 2}, {9, 3}, {10, 4}, {11, 5}}},
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::JobConfig job = Job(c.id);
+        for (const auto& f : c.features) SetNumber(job, f.first, f.second);
+        SetBad(job, c.bad);
+        StartErased(job);
+        if (c.dropped)
+            EXPECT_EQ(Failures(), Strings{Failure(6, c.dropped, 0, 1)});
+        else
+            EXPECT_TRUE(Failures().empty());
+        ASSERT_EQ(Program(), 0);
+        ASSERT_EQ(Verify(), 0);
+        for (int s = 0; s < 4; ++s)
+            if (!(c.dropped & (1u << s))) ExpectDevice(s, c.bad[s], c.holds[s]);
+        for (u32 b : c.bad[2]) EXPECT_TRUE(HasFactoryMark(2, b));
+        Finish();
+    }
+}
+
+TEST_F(SchemesEndToEnd, NcPartitionZeroInPlaceWithAnOffset) {
+    // D = 1: partition 0 (blocks 0..5) holds image 1..5 on blocks 0..4 in
+    // place, a bad one and End (image 6) left unprogrammed; partition 1
+    // (6..15) skips.
+    const std::vector<Part> layout = {{0, 5, 6}, {6, 15, 8}};
+    const std::vector<u32> bad[4] = {{}, {2}, {9}, {7}};
+    sim::JobConfig job = Job(182);
+    SetLayout(job, layout, partitiontest::Pattern("QMP Partition", 0, 2));
+    SetNumber(job, "QMP Max Partitions", 2);
+    SetNumber(job, "QMP Data Offset", BlockBytes() / 2);
+    SetBad(job, bad);
+    StartErased(job);
+    EXPECT_EQ(Failures(), Strings{Failure(6, 0x8, 0, 1)});
+    EXPECT_EQ(PostsStartingWith("Block#7 is bad on DUT1"), Strings{"Block#7 is bad on DUT1 \n"});
+    ASSERT_EQ(Program(), 0);
+    ASSERT_EQ(Verify(), 0);
+    for (int s = 0; s < 3; ++s) {
+        std::map<u32, u32> holds;
+        for (u32 b = 0; b < 5; ++b)
+            if (!std::count(bad[s].begin(), bad[s].end(), b)) holds[b] = b + 1;
+        for (u32 k = 0; k < 8; ++k) holds[NthGood(bad[s], 6, k)] = 7 + k;
+        ExpectDevice(s, bad[s], holds);
+    }
+    Finish();
+}
+
 }  // namespace
 }  // namespace enginetest
