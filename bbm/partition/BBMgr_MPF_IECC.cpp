@@ -23,9 +23,7 @@ public:
         page = 0;
         return 1;
     }
-    int QueryExpOnChipECCState(int block) override {
-        return static_cast<u32>(block) >= m_dwIntEccStart ? 15 : 0;
-    }
+    int QueryExpOnChipECCState(int block) override { return static_cast<u32>(block) >= m_dwIntEccStart ? 15 : 0; }
 
 protected:
     bool PostsEveryEntry() const override { return true; }

@@ -89,8 +89,8 @@ void BBMgr_MTK_MTD_MP::BlockNumTranslate(u32 logical, u32* physical) {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         physical[s] = position < m_dev_blocks ? SkipTranslateOne(s, static_cast<u32>(position), 0) : 0xFFFFFFFF;
         if (position < m_dev_blocks && physical[s] < m_dev_blocks) continue;
-        dbgprintf("blk = #%d, dut = #%d, translated_block_nums#%d OVER RANGE as >= #%d blcks\n", static_cast<int>(logical),
-                  s, static_cast<int>(physical[s]), static_cast<int>(m_dev_blocks));
+        dbgprintf("blk = #%d, dut = #%d, translated_block_nums#%d OVER RANGE as >= #%d blcks\n",
+                  static_cast<int>(logical), s, static_cast<int>(physical[s]), static_cast<int>(m_dev_blocks));
         ThrowError(40, __LINE__, __FILE__, nullptr);
         return;
     }

@@ -46,7 +46,8 @@ void BBMgr_PalmMP::Require(const char* name, u32* value, const char* missing) {
 
 void BBMgr_PalmMP::Initialize() {
     BadBlockMgr::Initialize();
-    Require("PMP: BootCode Parition MaxBB", &m_dwBootCodeMaxBB, "Missed Special Feature 'PMP: BootCode Parition MaxBB'");
+    Require("PMP: BootCode Parition MaxBB", &m_dwBootCodeMaxBB,
+            "Missed Special Feature 'PMP: BootCode Parition MaxBB'");
     Require("PMP: Tokens Parition MaxBB", &m_dwTokensMaxBB, "Missed Special Feature 'PMP: Tokens Parition MaxBB'");
     Require("PMP: Tokens Parition Physical Block starts", &m_dwTokensPhyStartBlock,
             "Missed PMP: Tokens Parition Physical Block starts'");
@@ -105,7 +106,7 @@ void BBMgr_PalmMP::BlockNumTranslate(u32 logical, u32* physical) {
         for (int s = 0; s < MAX_SOCKET_NUM; ++s) physical[s] = top;
         return;
     }
-    const u32 start = logical < m_dwTokensPhyStartBlock   ? 0
+    const u32 start = logical < m_dwTokensPhyStartBlock    ? 0
                       : logical < m_dwOSImagePhyStartBlock ? m_dwTokensPhyStartBlock
                                                            : m_dwOSImagePhyStartBlock;
     // A socket dropped for too many bad blocks does not stop the others.

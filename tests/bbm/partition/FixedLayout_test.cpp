@@ -120,9 +120,13 @@ TEST_F(FixedLayout, PalmSocketChecks) {
         const char* line;  // null: passes
     } cases[] = {
         {"boot reserve full", {1, 2, 10}, nullptr},
-        {"boot reserve plus the tokens start", {1, 2, 3, 10}, "There are too many bad blocks#4 in bootcode partition on DUT%d \n"},
+        {"boot reserve plus the tokens start",
+         {1, 2, 3, 10},
+         "There are too many bad blocks#4 in bootcode partition on DUT%d \n"},
         {"tokens reserve full", {11, 12, 13, 40}, nullptr},
-        {"tokens reserve plus the OS start", {11, 12, 13, 14, 40}, "There are too many bad blocks#5 in tokens partition on DUT%d \n"},
+        {"tokens reserve plus the OS start",
+         {11, 12, 13, 14, 40},
+         "There are too many bad blocks#5 in tokens partition on DUT%d \n"},
         // The OS partition's spare is the one block the program range leaves.
         {"OS spare full", {50}, nullptr},
         {"OS spare passed", {50, 60}, "There are too many bad blocks#2 in OS image partition on DUT%d \n"},
@@ -159,21 +163,38 @@ TEST_F(FixedLayout, PalmLayoutsItRefuses) {
         const char* message;  // 553; null: passes
     } cases[] = {
         {"boot reserve equal to the tokens start", {{"PMP: BootCode Parition MaxBB", 10}}, nullptr, nullptr},
-        {"boot reserve above it", {{"PMP: BootCode Parition MaxBB", 11}}, nullptr,
+        {"boot reserve above it",
+         {{"PMP: BootCode Parition MaxBB", 11}},
+         nullptr,
          "ERROR: m_dwBootCodeMaxBB>m_dwTokensPhyStartBlock"},
-        {"tokens reserve filling the partition", {{"PMP: Tokens Parition MaxBB", 30}}, nullptr,
+        {"tokens reserve filling the partition",
+         {{"PMP: Tokens Parition MaxBB", 30}},
+         nullptr,
          "ERROR: m_dwTokensMaxBB>=m_dwOSImagePhyStartBlock-m_dwTokensPhyStartBlock"},
-        {"OS start below the tokens start", {{"PMP: OS Image Parition Physical Block starts", 5}}, nullptr,
+        {"OS start below the tokens start",
+         {{"PMP: OS Image Parition Physical Block starts", 5}},
+         nullptr,
          "ERROR: m_dwTokensMaxBB>=m_dwOSImagePhyStartBlock-m_dwTokensPhyStartBlock"},
-        {"OS start past the device", {{"PMP: OS Image Parition Physical Block starts", 64}}, nullptr,
+        {"OS start past the device",
+         {{"PMP: OS Image Parition Physical Block starts", 64}},
+         nullptr,
          "ERROR: m_dwOSImagePhyStartBlock>=m_dev_blocks"},
-        {"all-ones OS start", {{"PMP: OS Image Parition Physical Block starts", kAllOnes}}, nullptr,
+        {"all-ones OS start",
+         {{"PMP: OS Image Parition Physical Block starts", kAllOnes}},
+         nullptr,
          "ERROR: m_dwOSImagePhyStartBlock>=m_dev_blocks"},
-        {"no boot reserve", {}, "PMP: BootCode Parition MaxBB", "Missed Special Feature 'PMP: BootCode Parition MaxBB'"},
+        {"no boot reserve",
+         {},
+         "PMP: BootCode Parition MaxBB",
+         "Missed Special Feature 'PMP: BootCode Parition MaxBB'"},
         {"no tokens reserve", {}, "PMP: Tokens Parition MaxBB", "Missed Special Feature 'PMP: Tokens Parition MaxBB'"},
-        {"no tokens start", {}, "PMP: Tokens Parition Physical Block starts",
+        {"no tokens start",
+         {},
+         "PMP: Tokens Parition Physical Block starts",
          "Missed PMP: Tokens Parition Physical Block starts'"},
-        {"no OS start", {}, "PMP: OS Image Parition Physical Block starts",
+        {"no OS start",
+         {},
+         "PMP: OS Image Parition Physical Block starts",
          "Missed PMP: OS Image Parition Physical Block starts'"},
     };
     for (const auto& c : cases) {
@@ -219,8 +240,9 @@ TEST_F(FixedLayout, PhoenixBootAndFileSystemPartitions) {
             ExpectFailures({});
         }
         EXPECT_EQ(m_outcome.readNotifyResult, 0);
-        EXPECT_TRUE(Posted("Warning: Mixed style for 16bit device has not been implemented yet. Only support "
-                           "remapping function under 16bit mode.\n"));
+        EXPECT_TRUE(
+            Posted("Warning: Mixed style for 16bit device has not been implemented yet. Only support "
+                   "remapping function under 16bit mode.\n"));
         Destroy();
     }
 }
@@ -246,8 +268,9 @@ TEST_F(FixedLayout, PhoenixFileSystemTolerance) {
         ASSERT_EQ(Scan(sc).errorStep, Step::None) << c.name << ": " << m_outcome.errorMessage;
         EXPECT_EQ(EnableLog().at(0), c.lastOn) << c.name;
         EXPECT_EQ(Posted(ShortMessage("Not enough blocks in partition %d on skt %d \n", 1, 0)), c.reported) << c.name;
-        EXPECT_FALSE(Posted("Warning: Mixed style for 16bit device has not been implemented yet. Only support "
-                            "remapping function under 16bit mode.\n"));
+        EXPECT_FALSE(
+            Posted("Warning: Mixed style for 16bit device has not been implemented yet. Only support "
+                   "remapping function under 16bit mode.\n"));
         Destroy();
     }
     for (u32 length : {57u, kAllOnes}) {
@@ -273,25 +296,46 @@ TEST_F(FixedLayout, PackedPartitionsOnTheGoodBlockSequence) {
         u32 firstOff;           // the first disabled block
     } cases[] = {
         {"two partitions",
-         {{"Partition 0 Physical Start", 0}, {"Partition 0 Data Size", 3 * block},
-          {"Partition 1 Physical Start", 10 * block}, {"Partition 1 Data Size", 2 * block}},
-         {}, {{0, 0}, {2, 2}, {3, 10}, {4, 11}}, 5},
+         {{"Partition 0 Physical Start", 0},
+          {"Partition 0 Data Size", 3 * block},
+          {"Partition 1 Physical Start", 10 * block},
+          {"Partition 1 Data Size", 2 * block}},
+         {},
+         {{0, 0}, {2, 2}, {3, 10}, {4, 11}},
+         5},
         {"a bad block moves both",
-         {{"Partition 0 Physical Start", 0}, {"Partition 0 Data Size", 3 * block},
-          {"Partition 1 Physical Start", 10 * block}, {"Partition 1 Data Size", 2 * block}},
-         {1}, {{0, 0}, {1, 2}, {2, 3}, {3, 11}, {4, 12}}, 5},
+         {{"Partition 0 Physical Start", 0},
+          {"Partition 0 Data Size", 3 * block},
+          {"Partition 1 Physical Start", 10 * block},
+          {"Partition 1 Data Size", 2 * block}},
+         {1},
+         {{0, 0}, {1, 2}, {2, 3}, {3, 11}, {4, 12}},
+         5},
         {"a partial block is dropped",
-         {{"Partition 0 Physical Start", 0}, {"Partition 0 Data Size", 2 * block + block / 2},
-          {"Partition 1 Physical Start", 10 * block}, {"Partition 1 Data Size", 2 * block}},
-         {}, {{1, 1}, {2, 10}, {3, 11}}, 4},
+         {{"Partition 0 Physical Start", 0},
+          {"Partition 0 Data Size", 2 * block + block / 2},
+          {"Partition 1 Physical Start", 10 * block},
+          {"Partition 1 Data Size", 2 * block}},
+         {},
+         {{1, 1}, {2, 10}, {3, 11}},
+         4},
         {"an unused number between adds nothing",
-         {{"Partition 0 Physical Start", 0}, {"Partition 0 Data Size", 3 * block},
-          {"Partition 2 Physical Start", 20 * block}, {"Partition 2 Data Size", 1 * block}},
-         {}, {{2, 2}, {3, 20}}, 4},
+         {{"Partition 0 Physical Start", 0},
+          {"Partition 0 Data Size", 3 * block},
+          {"Partition 2 Physical Start", 20 * block},
+          {"Partition 2 Data Size", 1 * block}},
+         {},
+         {{2, 2}, {3, 20}},
+         4},
         {"an unused partition's size still shifts later data",
-         {{"Partition 0 Physical Start", 0}, {"Partition 0 Data Size", 3 * block}, {"Partition 1 Data Size", 2 * block},
-          {"Partition 2 Physical Start", 20 * block}, {"Partition 2 Data Size", 1 * block}},
-         {}, {{2, 2}, {5, 20}}, 3},
+         {{"Partition 0 Physical Start", 0},
+          {"Partition 0 Data Size", 3 * block},
+          {"Partition 1 Data Size", 2 * block},
+          {"Partition 2 Physical Start", 20 * block},
+          {"Partition 2 Data Size", 1 * block}},
+         {},
+         {{2, 2}, {5, 20}},
+         3},
     };
     for (const auto& c : cases) {
         SchemeCase sc = MakeCase(213);

@@ -72,7 +72,8 @@ TEST_F(SchemesEndToEnd, DataOffsetSchemeProgramsShiftedImageBlocks) {
     StartErased(job);
     // Three bad blocks against two spares in partition 0.
     EXPECT_EQ(Failures(), Strings{Failure(6, 0x8, 0, 1)});
-    EXPECT_EQ(PostsStartingWith("Not enough blocks in partition 0 on DUT1"), Strings{"Not enough blocks in partition 0 on DUT1 \n"});
+    EXPECT_EQ(PostsStartingWith("Not enough blocks in partition 0 on DUT1"),
+              Strings{"Not enough blocks in partition 0 on DUT1 \n"});
     ASSERT_EQ(Program(), 0);
     ASSERT_EQ(Verify(), 0);
     for (int s = 0; s < 3; ++s) {
@@ -81,7 +82,8 @@ TEST_F(SchemesEndToEnd, DataOffsetSchemeProgramsShiftedImageBlocks) {
             for (u32 k = 0; k < p.length; ++k) holds[NthGood(bad[s], p.start, k)] = p.start + d + k;
         ExpectDevice(s, bad[s], holds);
     }
-    for (u32 b = 0; b < 16; ++b) EXPECT_TRUE(bad[3].end() != std::find(bad[3].begin(), bad[3].end(), b) || BlockErased(3, b));
+    for (u32 b = 0; b < 16; ++b)
+        EXPECT_TRUE(bad[3].end() != std::find(bad[3].begin(), bad[3].end(), b) || BlockErased(3, b));
     Finish();
 }
 
@@ -224,9 +226,12 @@ TEST_F(SchemesEndToEnd, FixedLayouts) {
     } cases[] = {
         // Tokens from 5 (one reserve block before), OS image from 10 (two
         // before); 16 - 4 + 3 = 15 blocks programmed at most.
-        {"three partitions with reserves", 93,
-         {{"PMP: BootCode Parition MaxBB", 1}, {"PMP: Tokens Parition MaxBB", 2},
-          {"PMP: Tokens Parition Physical Block starts", 5}, {"PMP: OS Image Parition Physical Block starts", 10}},
+        {"three partitions with reserves",
+         93,
+         {{"PMP: BootCode Parition MaxBB", 1},
+          {"PMP: Tokens Parition MaxBB", 2},
+          {"PMP: Tokens Parition Physical Block starts", 5},
+          {"PMP: OS Image Parition Physical Block starts", 10}},
          {{}, {2}, {6, 11}, {1, 2}},
          {{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {5, 5}, {6, 6}, {7, 7}, {10, 10}, {11, 11}, {12, 12}, {13, 13}, {14, 14}},
           {{0, 0}, {1, 1}, {3, 2}, {4, 3}, {5, 5}, {6, 6}, {7, 7}, {10, 10}, {11, 11}, {12, 12}, {13, 13}, {14, 14}},
@@ -234,7 +239,9 @@ TEST_F(SchemesEndToEnd, FixedLayouts) {
           {}},
          0x8},
         // Image blocks 0-3 in blocks 0-7, six more from block 8 on.
-        {"boot plus file system", 203, {{"Phoenix FileSystem Partition Length", 6}},
+        {"boot plus file system",
+         203,
+         {{"Phoenix FileSystem Partition Length", 6}},
          {{}, {1}, {9}, {1, 2, 3, 4, 5}},
          {{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {8, 4}, {9, 5}, {10, 6}, {11, 7}, {12, 8}, {13, 9}},
           {{0, 0}, {2, 1}, {3, 2}, {4, 3}, {8, 4}, {9, 5}, {10, 6}, {11, 7}, {12, 8}, {13, 9}},
@@ -242,9 +249,12 @@ TEST_F(SchemesEndToEnd, FixedLayouts) {
           {{0, 0}, {6, 1}, {7, 2}, {8, 3}, {8, 4}}},
          0x8},
         // Packed: image 0-2 at position 0, image 3-5 at position 8.
-        {"packed partitions", 213,
-         {{"Partition 0 Physical Start", 0}, {"Partition 0 Data Size", 3 * blockBytes},
-          {"Partition 1 Physical Start", 8 * blockBytes}, {"Partition 1 Data Size", 3 * blockBytes}},
+        {"packed partitions",
+         213,
+         {{"Partition 0 Physical Start", 0},
+          {"Partition 0 Data Size", 3 * blockBytes},
+          {"Partition 1 Physical Start", 8 * blockBytes},
+          {"Partition 1 Data Size", 3 * blockBytes}},
          {{}, {1}, {9}, {3, 12}},
          {{{0, 0}, {1, 1}, {2, 2}, {8, 3}, {9, 4}, {10, 5}},
           {{0, 0}, {2, 1}, {3, 2}, {9, 3}, {10, 4}, {11, 5}},

@@ -73,9 +73,9 @@ TEST_F(StrictLayout, FirstPartitionsStayInPlaceAndBadPagesBelowTheKernelAreLeftO
     EXPECT_TRUE(Posted("Device bad block igored DUT 4 block#: 3"));
     EXPECT_TRUE(Posted("Device bad block igored DUT 2 block#: c"));
     // The partition table of each active socket and the moved blocks.
-    for (const char* line : {"Skt P StartB EndB Size BB", "  4 0    0    9    5    1", "  4 2   20   99   70    1",
-                             "  2 1   10   19    5    1", "SKT:4, Blocks mapped 25 --> 26",
-                             "SKT:2, Blocks mapped 40 --> 41"})
+    for (const char* line :
+         {"Skt P StartB EndB Size BB", "  4 0    0    9    5    1", "  4 2   20   99   70    1",
+          "  2 1   10   19    5    1", "SKT:4, Blocks mapped 25 --> 26", "SKT:2, Blocks mapped 40 --> 41"})
         EXPECT_TRUE(Posted(line)) << line;
     EXPECT_FALSE(Posted("SKT:4, Blocks mapped 3 --> Not used"));
     EXPECT_EQ(m_scheme->BB_QueryStyle(), 0);
@@ -258,10 +258,13 @@ TEST_F(StrictLayout, MarkTables) {
         std::map<u32, u16> kinds;
     } cases[] = {
         {"8-bit 512 bytes: entry 5 only", byte512, {}, {{5, 3}}},
-        {"8-bit 2048 bytes: entry 0 only", byte2048, {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 9}},
+        {"8-bit 2048 bytes: entry 0 only",
+         byte2048,
+         {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 9}},
          {{0, 3}, {9, 3}}},
-        {"16-bit 1024 words", partitiontest::TargetGeometry(), {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 2},
-                                                                {"Bad Block Mark Masks", 1}},
+        {"16-bit 1024 words",
+         partitiontest::TargetGeometry(),
+         {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 2}, {"Bad Block Mark Masks", 1}},
          {{0, 3}, {2, 3}}},
     };
     for (const auto& c : cases) {
