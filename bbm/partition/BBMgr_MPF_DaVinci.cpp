@@ -149,7 +149,8 @@ void BBMgr_MPF_DaVinci::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8**
     BadBlockMgr::PageDataGet(block, page, mode, data, info);
     mode = DATA_MODE_COMMON;
     if (block >= m_dwKernelBlock) return;
-    if (block == 1 && page == 0 && data[0]) {
+    // The line shows bytes 1 to 4: a page of fewer bytes is not checked.
+    if (block == 1 && page == 0 && data[0] && m_page_sz_bytes >= 5) {
         const u8* p = data[0];
         if (p[1] && p[2] && p[3] && !(p[1] == 0xED && p[2] == 0xAC && p[3] == 0xA1)) {
             Post("Image does not have proper Signature- %2X %2X %2X %2X!", p[1], p[2], p[3], p[4]);
