@@ -64,27 +64,30 @@ TEST_F(SchemesEndToEnd, DataOffsetSchemeProgramsShiftedImageBlocks) {
     const std::vector<Part> layout = {{0, 6, 5}, {7, 13, 5}};
     const u32 d = 2;
     const std::vector<u32> bad[4] = {{}, {1}, {8, 12}, {3, 4, 5}};
-    sim::JobConfig job = Job(115);
-    SetLayout(job, layout, partitiontest::Pattern("QMP Partition", 0, 2));
-    SetNumber(job, "QMP Max Partitions", 2);
-    SetNumber(job, "QMP Data Offset", d * BlockBytes() / 2);
-    SetBad(job, bad);
-    StartErased(job);
-    // Three bad blocks against two spares in partition 0.
-    EXPECT_EQ(Failures(), Strings{Failure(6, 0x8, 0, 1)});
-    EXPECT_EQ(PostsStartingWith("Not enough blocks in partition 0 on DUT1"),
-              Strings{"Not enough blocks in partition 0 on DUT1 \n"});
-    ASSERT_EQ(Program(), 0);
-    ASSERT_EQ(Verify(), 0);
-    for (int s = 0; s < 3; ++s) {
-        std::map<u32, u32> holds;
-        for (const Part& p : layout)
-            for (u32 k = 0; k < p.length; ++k) holds[NthGood(bad[s], p.start, k)] = p.start + d + k;
-        ExpectDevice(s, bad[s], holds);
+    for (u32 id : {115u, 266u}) {
+        SCOPED_TRACE("scheme " + std::to_string(id));
+        sim::JobConfig job = Job(id);
+        SetLayout(job, layout, partitiontest::Pattern("QMP Partition", 0, 2));
+        SetNumber(job, "QMP Max Partitions", 2);
+        SetNumber(job, "QMP Data Offset", d * BlockBytes() / 2);
+        SetBad(job, bad);
+        StartErased(job);
+        // Three bad blocks against two spares in partition 0.
+        EXPECT_EQ(Failures(), Strings{Failure(6, 0x8, 0, 1)});
+        EXPECT_EQ(PostsStartingWith("Not enough blocks in partition 0 on DUT1"),
+                  Strings{"Not enough blocks in partition 0 on DUT1 \n"});
+        ASSERT_EQ(Program(), 0);
+        ASSERT_EQ(Verify(), 0);
+        for (int s = 0; s < 3; ++s) {
+            std::map<u32, u32> holds;
+            for (const Part& p : layout)
+                for (u32 k = 0; k < p.length; ++k) holds[NthGood(bad[s], p.start, k)] = p.start + d + k;
+            ExpectDevice(s, bad[s], holds);
+        }
+        for (u32 b = 0; b < 16; ++b)
+            EXPECT_TRUE(bad[3].end() != std::find(bad[3].begin(), bad[3].end(), b) || BlockErased(3, b));
+        Finish();
     }
-    for (u32 b = 0; b < 16; ++b)
-        EXPECT_TRUE(bad[3].end() != std::find(bad[3].begin(), bad[3].end(), b) || BlockErased(3, b));
-    Finish();
 }
 
 TEST_F(SchemesEndToEnd, PageAddressedPartitionsAndPairs) {
@@ -141,6 +144,30 @@ TEST_F(SchemesEndToEnd, PageAddressedPartitionsAndPairs) {
         for (u32 b : c.bad[1]) EXPECT_TRUE(HasFactoryMark(1, b));
         Finish();
     }
+}
+
+TEST_F(SchemesEndToEnd, PageAddressedWithoutTheFirstTailAndGaps) {
+    // 149 leaves partition 1's tail enabled: here it has none.
+    const std::vector<Part> blocks = {{0, 5, 6}, {6, 15, 8}};
+    const std::vector<u32> bad[4] = {{}, {9}, {12}, {6, 7, 8}};
+    sim::JobConfig job = Job(149);
+    std::vector<Part> pages;
+    for (const Part& p : blocks)
+        pages.push_back({p.start * Pages(), p.end * Pages() + Pages() - 1, p.length * Pages()});
+    SetLayout(job, pages, partitiontest::Pattern("SMP Partition", 1, 2));
+    SetNumber(job, "SMP Partition Number", 2);
+    SetBad(job, bad);
+    StartErased(job);
+    EXPECT_EQ(Failures(), Strings{Failure(6, 0x8, 0, 1)});
+    ASSERT_EQ(Program(), 0);
+    ASSERT_EQ(Verify(), 0);
+    for (int s = 0; s < 3; ++s) {
+        std::map<u32, u32> holds;
+        for (const Part& p : blocks)
+            for (u32 k = 0; k < p.length; ++k) holds[NthGood(bad[s], p.start, k)] = p.start + k;
+        ExpectDevice(s, bad[s], holds);
+    }
+    Finish();
 }
 
 TEST_F(SchemesEndToEnd, InPlaceBootPartitionsAtEveryDetectionValue) {
