@@ -248,6 +248,25 @@ void yaffs_ECCCalculate(const u8* a, const u8* b, u8* out) {
     out[14] = out[15] = 0xFF;
 }
 
+void trans_result(u8 r2, u8 r3, u8* out0, u8* out1) {
+    u32 a = 0, b = 0;
+    for (int k = 0; k < 4; ++k) {
+        a |= (((r3 >> (7 - k)) & 1u) << (7 - 2 * k)) | (((r2 >> (7 - k)) & 1u) << (6 - 2 * k));
+        b |= (((r3 >> (3 - k)) & 1u) << (7 - 2 * k)) | (((r2 >> (3 - k)) & 1u) << (6 - 2 * k));
+    }
+    *out0 = static_cast<u8>(a);
+    *out1 = static_cast<u8>(b);
+}
+
+// The stream parities are the line pairs LP00..LP15 and the column bits in
+// the order the code stores them.
+void SmartMediaEcc21(const u8* data, u8* ecc0, u8* ecc1, u8* ecc2) {
+    const u32 p = StreamParities(data);
+    *ecc0 = static_cast<u8>(~(p >> 8));
+    *ecc1 = static_cast<u8>(~p);
+    *ecc2 = static_cast<u8>((~(p >> 14) & 0xFC) | 3);
+}
+
 void EccGen_IMI6B(const u8* data, u8* out) {
     u8 a[256], b[256];
     stream_split(data, a, b);
@@ -311,4 +330,119 @@ void ComputeECC_V1(const u8* page, u8* ecc, int offset) {
     ecc[1] = static_cast<u8>(~odd);
     ecc[2] = static_cast<u8>(~(even >> 8));
     ecc[3] = static_cast<u8>(~even);
+}
+
+namespace {
+
+inline u32 Parity32(u32 w) {
+    w ^= w >> 16;
+    w ^= w >> 8;
+    w ^= w >> 4;
+    return (0x6996u >> (w & 0xFu)) & 1u;
+}
+
+// Spreads the low 16 bits of x over the even bits of the result.
+u64 SpreadEven(u32 x) {
+    x &= 0xFFFFu;
+    x = (x | (x << 8)) & 0x00FF00FFu;
+    x = (x | (x << 4)) & 0x0F0F0F0Fu;
+    x = (x | (x << 2)) & 0x33333333u;
+    x = (x | (x << 1)) & 0x55555555u;
+    return x;
+}
+
+}  // namespace
+
+// Line sums of a run of 32-bit words: line[k] is the XOR of the words whose
+// index has bit k set. The class split and the parities come after, since
+// masking commutes with the XOR.
+struct WordLines {
+    u32 all;
+    u32 line[32];
+};
+
+// Each chunk of 64 words is folded pairwise six times; the XOR of the odd
+// members at fold k is the line sum of index bit k inside the chunk, and the
+// chunk's total counts for the index bits of its start.
+void SumWordLines(const u8* data, u32 words, WordLines& s) {
+    s = WordLines{};
+    u32 x[64];
+    for (u32 base = 0; base < words; base += 64) {
+        const u32 m = words - base < 64 ? words - base : 64;
+        for (u32 r = 0; r < 64; ++r) x[r] = r < m ? LoadBE32(data + 4 * (base + r)) : 0;
+        u32 size = 64;
+        for (int k = 0; k < 6; ++k) {
+            u32 odd = 0;
+            for (u32 r = 0; r < size; r += 2) {
+                odd ^= x[r + 1];
+                x[r / 2] = x[r] ^ x[r + 1];
+            }
+            s.line[k] ^= odd;
+            size /= 2;
+        }
+        s.all ^= x[0];
+        for (u32 k = 6, b = base >> 6; b; ++k, b >>= 1)
+            if (b & 1u) s.line[k] ^= x[0];
+    }
+}
+
+// A 1-bit's address is its byte's address shifted past the in-byte bits,
+// joined with its in-byte part. So per class the XOR over its 1-bits is the
+// XOR of the addresses of the bytes whose class bits have odd parity (bit k:
+// the parity of the class bits of the bytes whose address has bit k set),
+// joined with the in-byte parts, which depend only on the XOR of all bytes.
+void BitAddressParity(const u8* data, u32 bytes, u32 byteXor, u32 classes, u32 width, BitAddressParities* out) {
+    const u32 mask = width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1u;
+    const int n = classes == 2 ? 2 : 1;
+    // The class's bits of a byte; the in-byte address bits of a class.
+    const u8 classBits[2][2] = {{0xFF, 0xFF}, {0x55, 0xAA}};
+    const u8 inByte[2][2][3] = {{{0xAA, 0xCC, 0xF0}, {0xAA, 0xCC, 0xF0}}, {{0x44, 0x50, 0x00}, {0x88, 0xA0, 0x00}}};
+    const int cls = n - 1;
+    const u32 shift = n == 2 ? 2 : 3;
+    const u32 words = bytes / 4;
+    WordLines s;
+    SumWordLines(data, words, s);
+    int lines = 0;  // word index bits in use
+    while (lines < 30 && (words - 1) >> lines) ++lines;
+    for (int c = 0; c < n; ++c) {
+        const u32 cm = 0x01010101u * classBits[cls][c];
+        // Byte address bits 0 and 1 pick bytes inside the word (the first
+        // byte is the high one); bits 2 and up are the word index.
+        u32 addr = Parity32(s.all & cm & 0x00FF00FFu) | (Parity32(s.all & cm & 0x0000FFFFu) << 1);
+        for (int k = 0; k < lines; ++k) addr |= Parity32(s.line[k] & cm) << (k + 2);
+        u32 fold = s.all & cm;
+        fold ^= fold >> 16;
+        fold = (fold ^ (fold >> 8)) & 0xFFu;
+        for (u32 i = 4 * words; i < bytes; ++i) {
+            const u32 v = data[i] & classBits[cls][c];
+            fold ^= v;
+            addr ^= i & (0u - Parity32(v));
+        }
+        const u32 odd = Parity32(fold);
+        addr ^= byteXor & (0u - odd);
+        u32 low = 0;
+        for (u32 k = 0; k < shift; ++k) low |= Parity32(fold & inByte[cls][c][k]) << k;
+        const u32 ones = ((addr << shift) | low) & mask;
+        out[c] = {ones, ones ^ (odd ? mask : 0u)};
+    }
+}
+
+// Class c = bit mod 2 of the word, position 8 * word + bit div 2: with the
+// word's even-offset byte in its low half, that is the stream bit
+// 8 * (i ^ byteXor) + j split into two classes. E holds P0(a, c) in bit
+// 2a + c and P1(a, c) in bit 22 + 2a + c.
+void ECC_Monahans_6BYTE(const u8* data, u8* ecc, u32 wordSize) {
+    BitAddressParities p[2];
+    BitAddressParity(data, 512, wordSize == 2 ? 1u : 0u, 2, 11, p);
+    u64 e = SpreadEven(p[0].zeros) | (SpreadEven(p[1].zeros) << 1) |
+            ((SpreadEven(p[0].ones) | (SpreadEven(p[1].ones) << 1)) << 22);
+    for (int n = 0; n < 6; ++n) ecc[n] = static_cast<u8>(e >> (8 * n));
+}
+
+void Compute256(const u8* data, u8* ecc) {
+    LineColumnParities p = SectorParities(data, 256, 0);
+    u32 lp = LinePairs(p, 8);
+    ecc[0] = static_cast<u8>(~(lp >> 8));
+    ecc[1] = static_cast<u8>(~lp);
+    ecc[2] = static_cast<u8>(~(ColumnBits(p) << 2) | 0x03u);
 }

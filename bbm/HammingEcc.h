@@ -32,6 +32,14 @@ void EccGen_S(const u8* data, u8* out);
 // codes over the odd and the even bits of its words. The words are the
 // sector's byte pairs, the first byte of each pair the low one.
 void EccGen_IMI6B(const u8* data, u8* out);
+// The SmartMedia code of one 256-byte chunk, inverted: line parities
+// LP15..LP08 in ecc0, LP07..LP00 in ecc1, column parities CP5..CP0 in bits
+// 7..2 of ecc2, whose bits 1 and 0 are 1. Erased and zero chunks code as
+// FF FF FF.
+void SmartMediaEcc21(const u8* data, u8* ecc0, u8* ecc1, u8* ecc2);
+// Its packing step alone, not inverted: bits 7..4 of r3 and r2 interleaved
+// into out0 (r3's bit above r2's), bits 3..0 into out1.
+void trans_result(u8 r2, u8 r3, u8* out0, u8* out1);
 void stream_split(const u8* words, u8* a, u8* b);
 void yaffs_ECCCalculate(const u8* a, const u8* b, u8* out);
 
@@ -53,3 +61,22 @@ u16 mphalnand_ECCCalculate(const u8* chunk);
 // 1) in ecc[0..1] and the even word in ecc[2..3], high byte first, each
 // complemented; 512 bytes of 0xFF give FF FF FF FF.
 void ComputeECC_V1(const u8* page, u8* ecc, int offset);
+
+// The parities of a Hamming code over bit addresses. Bit j (0 the least
+// significant) of byte i is the stream's bit n = 8 * (i ^ byteXor) + j; it
+// belongs to class n mod classes (1 or 2: two codes interleaved bit by bit)
+// at address n div classes, of `width` bits.
+struct BitAddressParities {
+    u32 ones;   // bit a: parity of the class's 1-bits whose address has bit a set
+    u32 zeros;  // bit a: the same over those whose address has bit a clear
+};
+// out gets one entry per class.
+void BitAddressParity(const u8* data, u32 bytes, u32 byteXor, u32 classes, u32 width, BitAddressParities* out);
+
+// The 6-byte code of a 512-byte sector: two 22-bit codes over the even and
+// the odd bits of its 256 16-bit words. Word size 2: the buffer holds each
+// word high byte first; otherwise low byte first.
+void ECC_Monahans_6BYTE(const u8* data, u8* ecc, u32 wordSize);
+// The inverted 3-byte code of 256 bytes: ecc[0] LP15..LP8, ecc[1] LP7..LP0,
+// ecc[2] CP5..CP0 over bits 7..2 with bits 1 and 0 set.
+void Compute256(const u8* data, u8* ecc);

@@ -11,14 +11,32 @@ set(NANDALG_BBM_SOURCES
   bbm/PlainSkipCopy.cpp
   bbm/SkipVariantHelpers.cpp
   bbm/partition/EfsPartitionScheme.cpp
+  bbm/image/MtkSpareArea.cpp
+  bbm/image/MtkPlacement.cpp
+  bbm/image/MtkPages.cpp
+  bbm/image/MtkWctScheme.cpp
+  bbm/image/MtkFileTransScheme.cpp
   bbm/partition/PartitionModel.cpp
+  bbm/table/Bbt0Table.cpp
+  bbm/table/Bbt0PartitionScheme.cpp
   bbm/image/IceraHeaderScheme.cpp
+  bbm/image/MxBootAreaScheme.cpp
+  bbm/image/Voicemate2Layout.cpp
+  bbm/reserved/NrRemapTable.cpp
+  bbm/xsr/XsrPcbPages.cpp
+  bbm/xsr/XsrLayout.cpp
+  bbm/xsr/XsrThreeBlockScheme.cpp
+  bbm/gbbm22/Gbbm22SixBlockScheme.cpp
   # the scheme files, in registry order
   bbm/BBMgr_None.cpp
   bbm/BBMgr_Skip.cpp
+  bbm/xsr/BBMgr_GBBM2.cpp
+  bbm/xsr/BBMgr_GBBM2_UPCB.cpp
+  bbm/image/BBMgr_Voicemate2.cpp
   bbm/BBMgr_Skip_BBMark.cpp
   bbm/BBMgr_1000_Logical_Block_Skip.cpp
   bbm/BBMgr_2_1000_LogBlock_Skip.cpp
+  bbm/image/BBMgr_Voicemate2_1_27.cpp
   bbm/partition/BBMgr_Skip_Partition.cpp
   bbm/BBMgr_Qualcomm.cpp
   bbm/partition/BBMgr_QualcommMPF.cpp
@@ -31,9 +49,15 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/BBMgr_X-Loader_Skip.cpp
   bbm/partition/BBMgr_QualcommMPF_21.cpp
   bbm/BBMgr_Skip_MLC.cpp
+  bbm/gbbm22/BBMgr_GBBM22_SMDImageFormat.cpp
   bbm/BBMgr_Skip_PRA.cpp
+  bbm/reserved/BBMgr_Monahans.cpp
   bbm/partition/BBMgr_Skip_Partition_OMAP_boot.cpp
+  bbm/gbbm22/BBMgr_GBBM22_AMAX.cpp
+  bbm/partition/BBMgr_Marvell.cpp
+  bbm/image/BBMgr_MTK.cpp
   bbm/partition/BBMgr_NFC_ECC_Multiple_Partition.cpp
+  bbm/image/BBMgr_Skip_MX31.cpp
   bbm/BBMgr_Thales_Nav_Skip.cpp
   bbm/partition/BBMgr_Qualcomm6280EFS.cpp
   bbm/BBMgr_Skip_MLC2.cpp
@@ -44,27 +68,56 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Magellan_Nav_Skip.cpp
   bbm/BBMgr_QualcommSkipEFS.cpp
   bbm/image/BBMgr_ICERA.cpp
+  bbm/partition/BBMgr_InfinionMPF.cpp
+  bbm/partition/BBMgr_SkipMPF_MLC.cpp
   bbm/BBMgr_Skip_MLC3.cpp
+  bbm/image/BBMgr_MTK_FDM45.cpp
+  bbm/xsr/BBMgr_GBBM2_PIA_RFS121.cpp
   bbm/BBMgr_Skip_HCC_EFFS.cpp
   bbm/BBMgr_EMP_SDKR2A.cpp
   bbm/BBMgr_Skip_Atmel_BBM_Largepage.cpp
+  bbm/partition/BBMgr_BH200_Broadcom.cpp
+  bbm/image/BBMgr_Skip_MX51.cpp
+  bbm/partition/BBMgr_HarmanMPF.cpp
   bbm/BBMgr_Skip_Monahans_ECC.cpp
+  bbm/reserved/BBMgr_Monahans_AtmelECC.cpp
   bbm/partition/BBMgr_PhoenixSkipType.cpp
   bbm/BBMgr_Block0OnlyType.cpp
   bbm/partition/BBMgr_MTK_MTD_MP.cpp
   bbm/partition/BBMgr_Skip_Partition_V21.cpp
+  bbm/xsr/BBMgr_ADI_XSR.cpp
+  bbm/image/BBMgr_MTK_WCT.cpp
+  bbm/partition/BBMgr_Skip_MPF_OMAP.cpp
+  bbm/table/BBMgr_GMPF_NFC_IMX35_BBT.cpp
+  bbm/partition/BBMgr_QMPwithSpecialBBM.cpp
   bbm/partition/BBMgr_NC_L300_04.cpp
+  bbm/partition/BBMgr_HarmanMPF_V2.cpp
+  bbm/reserved/BBMgr_BootRom.cpp
+  bbm/reserved/BBMgr_Monahans_InternalECC.cpp
+  bbm/reserved/BBMgr_Monahans_InternalECC_V2.cpp
+  bbm/image/BBMgr_MTK_WCT_V306.cpp
+  bbm/partition/BBMgr_QMPBRCMECC.cpp
   bbm/BBMgr_MTK6516.cpp
   bbm/image/BBMgr_ICERA_4bitECC.cpp
   bbm/BBMgr_Skip_With_ReedSolomonECC.cpp
+  bbm/partition/BBMgr_MBBS_MPF.cpp
   bbm/BBMgr_Skip_BBT.cpp
+  bbm/reserved/BBMgr_Monahans_with_BCH_ECC.cpp
   bbm/BBMgr_Skip_BCH24EC.cpp
+  bbm/table/BBMgr_MPF_MECC.cpp
   bbm/BBMgr_Skip_with_Check_image_ECC.cpp
   bbm/partition/BBMgr_MPF_IECC.cpp
+  bbm/table/BBMgr_GMPF_NFC_IMX25_BBT.cpp
   bbm/partition/BBMgr_Skip_MixedECC.cpp
+  bbm/partition/BBMgr_Skip_ECC_BL.cpp
+  bbm/xsr/BBMgr_Samsung_GBBM2_XSR.cpp
   bbm/partition/BBMgr_QualcommMPF_21_Enhance.cpp
+  bbm/partition/BBMgr_Skip_Avaya.cpp
   bbm/BBMgr_Skip_With_3_ByteECC.cpp
   bbm/partition/BBMgr_MPF_DaVinci.cpp
+  bbm/partition/BBMgr_MarvellMPF.cpp
   bbm/BBMgr_SKIP_OMAP4FX7500.cpp
   bbm/partition/BBMgr_HarmanMPF_V3.cpp
+  bbm/partition/BBMgr_HumaxHDRMPF.cpp
+  bbm/partition/BBMgr_Visteon.cpp
 )

@@ -44,6 +44,18 @@ void BM_EccGen3(benchmark::State& state) {
 }
 BENCHMARK(BM_EccGen3);
 
+void BM_SmartMediaEcc21(benchmark::State& state) {
+    auto chunk = RandomBytes(256);
+    u8 ecc[3];
+    for (auto _ : state) {
+        SmartMediaEcc21(chunk.data(), &ecc[0], &ecc[1], &ecc[2]);
+        benchmark::DoNotOptimize(ecc);
+        benchmark::ClobberMemory();
+    }
+    CountBytes(state, 256);
+}
+BENCHMARK(BM_SmartMediaEcc21);
+
 void BM_CalBootRomEcc(benchmark::State& state) {
     auto page = RandomBytes(2080);
     u8 parity[30];

@@ -3,6 +3,7 @@
 #   deps.sh          the native build (cmake, g++, ninja, GoogleTest, Google Benchmark,
 #                    and the job runner's toml++, nlohmann-json and CLI11)
 #   deps.sh --all    also the big-endian PowerPC leg (cross compiler, qemu-ppc)
+#   deps.sh --fuzz   also clang and its libFuzzer runtime (scripts/fuzz.sh)
 # Without root or apt-get it only says what is missing.
 set -euo pipefail
 need=()
@@ -19,6 +20,10 @@ command -v ninja >/dev/null || need+=(ninja-build)
 if [ "${1:-}" = "--all" ]; then
   command -v powerpc-linux-gnu-g++ >/dev/null || need+=(g++-powerpc-linux-gnu)
   command -v qemu-ppc >/dev/null || need+=(qemu-user)
+fi
+if [ "${1:-}" = "--fuzz" ]; then
+  command -v clang++ >/dev/null || need+=(clang)
+  compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null || need+=(libclang-rt-dev)
 fi
 [ ${#need[@]} -eq 0 ] && exit 0
 sudo=""

@@ -34,7 +34,8 @@ void Bus::Unmap(BusDevice* device) {
 void Bus::Clear() { m_regions.clear(); }
 
 Bus::Region& Bus::Find(u32 address, u32 width) {
-    ++accessCount;
+    if (++accessCount > accessBound && accessBound)
+        throw RunBoundExceeded("bus-access budget exceeded after " + std::to_string(accessCount - 1) + " accesses");
     // Later mappings take precedence, so a model can lay a register over a
     // larger window.
     for (auto it = m_regions.rbegin(); it != m_regions.rend(); ++it)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "RunBound.h"
 #include "types.h"
 
 namespace sim {
@@ -38,6 +39,7 @@ public:
     void Write32(u32 address, u32 value);
 
     u64 accessCount = 0;
+    u64 accessBound = 0;  // accessCount beyond which an access throws RunBoundExceeded; 0: none
 
 private:
     struct Region {

@@ -357,6 +357,22 @@ void NandDevice::MarkFactoryBad(u32 block) {
     WritePage(block, 1, page.data());
 }
 
+u32 NandDevice::LoadContents(const u8* data, size_t bytes) {
+    const u32 pageBytes = m_geo.PageBytes();
+    std::vector<u8> page(pageBytes);
+    u32 loaded = 0;
+    for (u32 row = 0; row < m_geo.Rows() && static_cast<size_t>(row) * pageBytes < bytes; ++row) {
+        size_t at = static_cast<size_t>(row) * pageBytes;
+        size_t n = std::min<size_t>(pageBytes, bytes - at);
+        std::fill(page.begin(), page.end(), 0xFF);
+        std::memcpy(page.data(), data + at, n);
+        const u32 block = row / m_geo.pagesPerBlock, p = row % m_geo.pagesPerBlock;
+        WritePage(block, p, page.data());
+        if (!PageErased(block, p)) ++loaded;
+    }
+    return loaded;
+}
+
 u64 NandDevice::PagesStored() const {
     u64 n = 0;
     for (const auto& b : m_blocks)

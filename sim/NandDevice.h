@@ -122,6 +122,11 @@ public:
     void EraseBlock(u32 block);
     // The factory mark of a bad block: spare word 0 of pages 0 and 1 is 0.
     void MarkFactoryBad(u32 block);
+    // Programs contents in the dump format (pages of main then spare bytes,
+    // block after block, from block 0); a short last page is padded with
+    // ones, bytes past the device are left out. Answers the pages that
+    // hold something.
+    u32 LoadContents(const u8* data, size_t bytes);
     u64 PagesStored() const;
 
     // Every cycle the device sees, in order, while a log is attached.

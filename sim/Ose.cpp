@@ -5,6 +5,9 @@
 #include <cstring>
 #include <exception>
 
+#include "Bus.h"
+#include "RunBound.h"
+
 namespace sim {
 
 namespace {
@@ -117,9 +120,28 @@ u64 Ose::NowUs() {
 }
 
 void Ose::AdvanceUs(u64 us) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_nowUs += us;
+    u64 now;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        now = m_nowUs += us;
+        if (!m_boundUs || now <= m_boundUs) return;
+    }
+    throw RunBoundExceeded("virtual clock ran past its bound (" + std::to_string(now) + " us)");
 }
+
+void Ose::SetClockBoundUs(u64 untilUs) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_boundUs = untilUs;
+}
+
+void SetRunBounds(u64 busAccesses, u64 virtualUs) {
+    Bus& bus = Bus::Instance();
+    bus.accessBound = busAccesses ? bus.accessCount + busAccesses : 0;
+    Ose& ose = Ose::Instance();
+    ose.SetClockBoundUs(virtualUs ? ose.NowUs() + virtualUs : 0);
+}
+
+void ClearRunBounds() { SetRunBounds(0, 0); }
 
 SIGNAL* Ose::Alloc(OSBUFSIZE size, SIGSELECT signo) {
     OSBUFSIZE room = size < sizeof(SIGSELECT) ? sizeof(SIGSELECT) : size;

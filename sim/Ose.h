@@ -41,7 +41,10 @@ public:
     std::vector<std::string> ProcessErrors();
 
     u64 NowUs();
+    // Advances the virtual clock; past the bound (0: none) it throws
+    // RunBoundExceeded.
     void AdvanceUs(u64 us);
+    void SetClockBoundUs(u64 untilUs);
 
     // Implementation of the OSE calls.
     SIGNAL* Alloc(OSBUFSIZE size, SIGSELECT signo);
@@ -69,6 +72,7 @@ private:
     std::vector<std::string> m_errors;
     std::set<SIGNAL*> m_live;  // freed at StopAll if a dead process still held them
     u64 m_nowUs = 0;
+    u64 m_boundUs = 0;
 };
 
 }  // namespace sim

@@ -53,6 +53,7 @@ Programmer::Programmer(JobConfig job, ProgrammerConfig config)
         dev->faults.idSet = d.idSet;
         dev->faults.mfrId = static_cast<u8>(d.mfrId);
         dev->faults.devId = static_cast<u8>(d.devId);
+        if (!d.contents.empty()) dev->LoadContents(d.contents.data(), d.contents.size());
         for (u32 b : d.badBlocks)
             if (b < geo.blocks) dev->MarkFactoryBad(b);
         fpga.AttachSocket(i, dev.get());

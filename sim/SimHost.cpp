@@ -17,7 +17,6 @@ HostError::HostError(u32 code, u16 line, const std::string& file, const std::str
       hasMessage(hasMessage) {}
 
 SimHost::SimHost(Fpga& fpga, JobConfig config) : m_fpga(fpga), m_config(std::move(config)) {
-    m_workspace.assign(m_config.workspaceBytes, 0);
     ApplySocketMask();
 }
 
@@ -27,12 +26,39 @@ SimHost::~SimHost() {
 
 void SimHost::ApplySocketMask() {
     u16 mask = 0;
+    int readDut = -1;
     for (u32 s = 1; s <= 4; ++s)
-        if (SocketEnabledGet(s)) mask = static_cast<u16>(mask | (1u << IndexOfUserSocket(s)));
+        if (SocketEnabledGet(s)) {
+            mask = static_cast<u16>(mask | (1u << IndexOfUserSocket(s)));
+            if (readDut < 0) readDut = IndexOfUserSocket(s);
+        }
     m_fpga.SetActiveDutMask(mask);
+    // The host reads back from a socket in the job: the first enabled one
+    // (register 6 bits 8-9); left alone, a read would take a socket left out.
+    if (readDut >= 0) m_fpga.SetReg(6, (m_fpga.Reg32(6) & ~0x300u) | (static_cast<u32>(readDut) << 8));
 }
 
-void SimHost::Record(const std::string& name, std::vector<u64> args) { calls.push_back({name, std::move(args)}); }
+void SimHost::CountCall() {
+    if (m_config.hostCallBound && ++m_hostCalls > m_config.hostCallBound)
+        throw RunBoundExceeded("host-call bound of " + std::to_string(m_config.hostCallBound) + " calls exceeded");
+}
+
+void SimHost::Record(const std::string& name, std::vector<u64> args) {
+    CountCall();
+    calls.push_back({name, std::move(args)});
+}
+
+const FeatureValue* SimHost::Feature(const char* name) {
+    auto it = m_config.features.find(name);
+    if (it != m_config.features.end()) return &it->second;
+    if (!m_config.featureSource || m_absentFeatures.count(name)) return nullptr;
+    FeatureValue v;
+    if (!m_config.featureSource(name, &v)) {
+        m_absentFeatures.insert(name);
+        return nullptr;
+    }
+    return &(m_config.features[name] = v);
+}
 
 size_t SimHost::CallCount(const std::string& name) const {
     size_t n = 0;
@@ -57,6 +83,7 @@ int SimHost::PinLevelSet(u32 pin, u32 level, u32 arg3, u32 arg4) {
 }
 
 int SimHost::SysEvtChk() {
+    CountCall();
     ++sysEvtCalls;
     return m_config.sysEvtAtCall > 0 && sysEvtCalls >= m_config.sysEvtAtCall ? 1 : 0;
 }
@@ -90,6 +117,7 @@ u32 SimHost::OptionGet(u32 id) { return id == 8 && m_config.byteSwapped ? 1 : 0;
 void SimHost::PinSetupBegin(u32 count) { Record("PinSetupBegin", {count}); }
 
 int SimHost::MisCompareReport(u32 operation, u8 sockets, u32 address, u16 expected) {
+    CountCall();
     int answer = m_config.onFailure == JobConfig::OnFailure::Drop ? 1 : 0;
     failures.push_back({operation, sockets, address, expected, answer});
     if (answer) {
@@ -101,6 +129,7 @@ int SimHost::MisCompareReport(u32 operation, u8 sockets, u32 address, u16 expect
 }
 
 int SimHost::BlockEnableGet(u32 kind, u32 block) {
+    CountCall();
     if (kind > 1) return 1;
     return m_config.disabledBlocks[kind].count(block) ? 0 : 1;
 }
@@ -125,6 +154,7 @@ void SimHost::BlockEnableCommit() {
 void SimHost::AccessTimingSet(u32 value) { Record("AccessTimingSet", {value}); }
 
 void* SimHost::MemBufGet(u32 bytes) {
+    CountCall();
     void* p = std::malloc(bytes ? bytes : 1);
     if (p) m_memBufs.insert(p);
     return p;
@@ -136,24 +166,27 @@ void SimHost::MemBufFree(void* buffer) {
 
 bool SimHost::SFValueGet(const char* name, u32* value) {
     Record("SFValueGet:" + std::string(name));
-    auto it = m_config.features.find(name);
-    if (it == m_config.features.end() || it->second.isText) return false;
-    *value = it->second.number;
+    const FeatureValue* f = Feature(name);
+    if (!f || f->isText) return false;
+    *value = f->number;
     return true;
 }
 
 bool SimHost::SFStringGet(const char* name, char** text) {
     Record("SFStringGet:" + std::string(name));
-    auto it = m_config.features.find(name);
-    if (it == m_config.features.end()) return false;
-    std::string t = it->second.isText ? it->second.text : std::to_string(it->second.number);
+    const FeatureValue* f = Feature(name);
+    if (!f) return false;
+    std::string t = f->isText ? f->text : std::to_string(f->number);
     char* copy = static_cast<char*>(MemBufGet(static_cast<u32>(t.size() + 1)));
     std::memcpy(copy, t.c_str(), t.size() + 1);
     *text = copy;
     return true;
 }
 
-void SimHost::EvtLogPost(const char* line) { eventLog.push_back(line ? line : ""); }
+void SimHost::EvtLogPost(const char* line) {
+    CountCall();
+    eventLog.push_back(line ? line : "");
+}
 
 int SimHost::IsPinValid(u32 pin) { return m_config.invalidPins.count(pin) ? 0 : 1; }
 
@@ -188,6 +221,8 @@ int SimHost::SocketEnabledGet(u32 socket) {
 }
 
 u32 SimHost::WorkspaceGet(u8** buffer) {
+    // Made at the first call: most jobs never ask for it.
+    if (m_workspace.size() != m_config.workspaceBytes) m_workspace.assign(m_config.workspaceBytes, 0);
     *buffer = m_workspace.data();
     return static_cast<u32>(m_workspace.size());
 }

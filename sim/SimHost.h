@@ -2,6 +2,7 @@
 // recording everything the module tells the host.
 #pragma once
 #include <array>
+#include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 
 #include "FlashProgAPI.h"
 #include "Fpga.h"
+#include "RunBound.h"
 
 namespace sim {
 
@@ -32,6 +34,10 @@ struct SocketDeviceConfig {
     bool idSet = false;
     u16 mfrId = 0;
     u16 devId = 0;
+    // What the device holds before the job, in the dump format (pages of
+    // main then spare bytes, block after block); the factory marks are
+    // programmed over it.
+    std::vector<u8> contents;
 };
 
 enum class FpgaKind { Standard, StateMachine, Streaming };
@@ -55,6 +61,12 @@ struct JobConfig {
     SocketDeviceConfig devices[4];  // by user socket number - 1
     FpgaKind fpga = FpgaKind::Streaming;
     bool stream = false;  // the host streams the image into FPGA memory
+    // Asked once for each feature name the job does not hold, the first time
+    // the module reads it; its answer (false: absent) stands for the rest of
+    // the job.
+    std::function<bool(const std::string& name, FeatureValue* value)> featureSource;
+    // Host calls the job allows before it stops with RunBoundExceeded; 0: no bound.
+    u64 hostCallBound = 0;
 };
 
 // What ExceptionThrow throws: the job's error.
@@ -99,7 +111,7 @@ public:
     size_t CallCount(const std::string& name) const;
     std::vector<u64> LastCallArgs(const std::string& name) const;
 
-    // Applies the job's socket enables to register 6.
+    // Applies the job's socket enables and read socket to register 6.
     void ApplySocketMask();
 
     int Supply1Set(u16 setting, u32 last) override;
@@ -144,7 +156,11 @@ public:
 
 private:
     void Record(const std::string& name, std::vector<u64> args = {});
+    const FeatureValue* Feature(const char* name);
+    void CountCall();
     Fpga& m_fpga;
+    std::set<std::string> m_absentFeatures;  // the feature source answered none
+    u64 m_hostCalls = 0;
     JobConfig m_config;
     std::set<void*> m_memBufs;
     std::vector<u8> m_workspace;

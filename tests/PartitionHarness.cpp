@@ -209,6 +209,24 @@ Strings PartitionHarness::EnabledRuns() const {
     return out;
 }
 
+std::array<u8*, 4> PartitionHarness::ProgramPages(u32 block, u32 page, BadBlockMgr::DATA_MODE_E& mode) {
+    ImagePageInfo info = Request();
+    std::array<u8*, 4> data{};
+    mode = BadBlockMgr::DATA_MODE_COMMON;
+    m_scheme->PageDataGet(block, page, mode, data.data(), info);
+    return data;
+}
+
+u8 PartitionHarness::SocketsWithData(u32 block, u32 page, BadBlockMgr::DATA_MODE_E* mode) {
+    BadBlockMgr::DATA_MODE_E m;
+    const std::array<u8*, 4> data = ProgramPages(block, page, m);
+    if (mode) *mode = m;
+    u8 bits = 0;
+    for (int s = 0; s < 4; ++s)
+        if (data[s]) bits = static_cast<u8>(bits | (1u << s));
+    return bits;
+}
+
 std::vector<u16> PartitionHarness::MarkTable(u32 n) const {
     u16* t = m_scheme->GetSpecialBBmark();
     if (!t) return {};

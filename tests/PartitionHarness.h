@@ -14,6 +14,7 @@
 //   ExpectEventLogHas(ShortMessage("... partition %d on SKT %d \n", 1, 1));
 // Features of other patterns: LayoutFeatures(parts, Pattern("IMP Partition %u Start", ...)).
 #pragma once
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -100,6 +101,11 @@ protected:
     Strings EnableLog() const;
     // Blocks the host now enables for programming, as runs "a..b".
     Strings EnabledRuns() const;
+    // The sockets (bits by index) the scheme hands data for one program
+    // page, and the mode it answers.
+    u8 SocketsWithData(u32 block, u32 page, BadBlockMgr::DATA_MODE_E* mode = nullptr);
+    // The buffers the scheme hands each socket for one program page.
+    std::array<u8*, 4> ProgramPages(u32 block, u32 page, BadBlockMgr::DATA_MODE_E& mode);
     // The first n entries of the scheme's mark table; empty without one.
     std::vector<u16> MarkTable(u32 n) const;
     // The line of a socket index with too few good blocks in a partition.

@@ -176,4 +176,15 @@ inline void ExpectRegistryEntry(int id, const char* name, const char* file) {
     EXPECT_STREQ(static_cast<const char*>(fileAnswer), file) << id;
 }
 
+// A stand-in host that grants only so many buffers, then answers null.
+class HostWithBuffers : public sim::SimHost {
+public:
+    HostWithBuffers(sim::Fpga& fpga, sim::JobConfig job, int grants)
+        : SimHost(fpga, std::move(job)), m_grants(grants) {}
+    void* MemBufGet(u32 bytes) override { return m_grants-- > 0 ? SimHost::MemBufGet(bytes) : nullptr; }
+
+private:
+    int m_grants;
+};
+
 }  // namespace schemetest

@@ -255,6 +255,11 @@ private:
                 m_job.config.socketEnabled[index] = Bool(*key, *node);
             } else if (k == "absent") {
                 d.absent = Bool(*key, *node);
+            } else if (k == "contents") {
+                const toml::value<std::string>* path = node->as_string();
+                if (!path || path->get().empty())
+                    Fail(*node, "\"contents\" must be a text: the path of a dump the device starts from");
+                m_job.contentsPaths[index] = path->get();
             } else if (k == "bad_blocks" || k == "erase_fail") {
                 std::vector<u32>& list = k == "bad_blocks" ? d.badBlocks : d.eraseFail;
                 for (const auto& b : Tuples(*key, *node, {"block"}, {lastBlock})) list.push_back(b[0]);
@@ -324,8 +329,12 @@ Job ParseJob(const std::string& text, const std::string& fileName, const std::st
     Job job;
     job.fileName = fileName;
     Mapper(fileName, job).Map(doc);
-    std::filesystem::path image(job.imagePath);
-    if (image.is_relative() && !baseDir.empty()) job.imagePath = (std::filesystem::path(baseDir) / image).string();
+    auto resolve = [&baseDir](std::string& path) {
+        if (!path.empty() && std::filesystem::path(path).is_relative() && !baseDir.empty())
+            path = (std::filesystem::path(baseDir) / path).string();
+    };
+    resolve(job.imagePath);
+    for (std::string& contents : job.contentsPaths) resolve(contents);
     return job;
 }
 
@@ -338,6 +347,10 @@ Job LoadJobFile(const std::string& path) {
     if (!ReadFile(job.imagePath, job.config.image, problem))
         throw JobFileError(path + ": cannot read the image \"" + job.imagePath + "\": " + problem);
     if (job.config.image.empty()) throw JobFileError(path + ": the image \"" + job.imagePath + "\" is empty");
+    for (u32 s = 0; s < 4; ++s)
+        if (!job.contentsPaths[s].empty() && !ReadFile(job.contentsPaths[s], job.config.devices[s].contents, problem))
+            throw JobFileError(path + ": cannot read socket " + std::to_string(s + 1) + "'s contents \"" +
+                               job.contentsPaths[s] + "\": " + problem);
     return job;
 }
 

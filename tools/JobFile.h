@@ -22,6 +22,8 @@ const char* OperationName(Operation op);
 struct Job {
     std::string fileName;
     std::string imagePath;  // resolved against the job file's folder
+    // Each socket's starting contents (a dump as nandjob writes it), or empty.
+    std::string contentsPaths[4];
     std::vector<Operation> operations;
     sim::JobConfig config;  // the image is filled by LoadJobFile
 };
@@ -30,7 +32,7 @@ struct Job {
 // image is not read.
 Job ParseJob(const std::string& text, const std::string& fileName, const std::string& baseDir);
 
-// Reads the job file and its image.
+// Reads the job file, its image and the sockets' starting contents.
 Job LoadJobFile(const std::string& path);
 
 // The device's geometry, from the device tables.

@@ -26,14 +26,6 @@ void BBMgr_GenericMPF::Initialize() {
         ThrowError(553, __LINE__, __FILE__, "device data width specified niether 16 nor 8!?");
 }
 
-int BBMgr_GenericMPF::BadBlocksReadNotify() {
-    int result = BadBlockMgr::BadBlocksReadNotify();
-    if (result == 0) result = MapBlocks();
-    return result;
-}
+int BBMgr_GenericMPF::BadBlocksReadNotify() { return ChecksThenMaps(OneRule(kShortMessage)); }
 
-int BBMgr_GenericMPF::MapBlocks() {
-    PartitionRule rule;
-    rule.message = "Not enough blocks in partition %d on DUT%d \n";
-    return MapAll(OneRule(rule));
-}
+int BBMgr_GenericMPF::MapBlocks() { return MapAll(OneRule(kShortMessage)); }

@@ -20,6 +20,7 @@ public:
     int MapBlocks();
 
 protected:
+    static constexpr const char* kShortMessage = "Not enough blocks in partition %d on SKT %d \n";
     const char* m_szPartLengthName[16];
     const char* m_szPartStartName[16];
     const char* m_szPartEndName[16];

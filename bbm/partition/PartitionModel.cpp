@@ -132,6 +132,7 @@ void WalkPartition(u32* map, u32 mapBlocks, const BadBlockList& list, const Walk
             static_cast<s32>(block) > static_cast<s32>(span.end))
             block = PART_NO_BLOCK;
         if (block == PART_NO_BLOCK && observer) observer->Unmapped(socket, partition, static_cast<u32>(k));
+        if (block != PART_NO_BLOCK && policy.converter) block = policy.converter->Physical(block);
         map[k] = block;
     };
 
@@ -325,32 +326,39 @@ int PartitionModel::MapSocket(int socket, const BadBlockList& list, u32* map, u3
     int refused = 0;
     for (u32 j = 0; j < p.count; ++j) {
         if (!p.Used(j)) continue;
-        const PartitionRule rule = rules.For(j);
-        const u32 start = p.start[j], end = p.end[j];
-        const u32 count = list.CountIn(start, end);
-        if (badCounts) badCounts[j] = count;
-        if (rule.message && CountFails(rule.check, count, p.size[j], p.length[j])) {
-            char msg[128];
-            snprintf(msg, sizeof msg, rule.message, static_cast<int>(j),
-                     static_cast<int>(BadBlockMgr::SocketNumChange(static_cast<u32>(socket) + 1)));
-            refused |= SocketFailReport(m_api, socket, msg);
-        }
-        if (end >= m_devBlocks) {
-            ExcErrorMsg(32, __LINE__, __FILE__, "assert failed: endPart<m_dev_blocks");
+        if (!MapPartition(socket, list, map, badCounts ? &badCounts[j] : nullptr, j, rules.For(j), refused))
             return refused;
-        }
-        if (static_cast<s32>(start) < 0) {
-            ExcErrorMsg(32, __LINE__, __FILE__, "assert failed: logBlock>=0");
-            return refused;
-        }
-        if (static_cast<s32>(start) > static_cast<s32>(end)) continue;
-        const u64 first = static_cast<u64>(start) + rule.logicalOffset;
-        if (first >= m_devBlocks) continue;
-        const u64 last = std::min<u64>(static_cast<u64>(end) + rule.logicalOffset, m_devBlocks - 1ull);
-        WalkSpan span{static_cast<u32>(first), static_cast<u32>(last), start - rule.candidateOffset, start, end};
-        WalkPartition(map, m_devBlocks, list, span, rule.walk, socket, j);
     }
     return refused;
+}
+
+bool PartitionModel::MapPartition(int socket, const BadBlockList& list, u32* map, u32* badCount, u32 j,
+                                  const PartitionRule& rule, int& refused) const {
+    const PartitionLayout& p = m_layout;
+    const u32 start = p.start[j], end = p.end[j];
+    const u32 count = list.CountIn(start, end);
+    if (badCount) *badCount = count;
+    if (rule.message && CountFails(rule.check, count, p.size[j], p.length[j])) {
+        char msg[128];
+        snprintf(msg, sizeof msg, rule.message, static_cast<int>(j),
+                 static_cast<int>(BadBlockMgr::SocketNumChange(static_cast<u32>(socket) + 1)));
+        refused |= SocketFailReport(m_api, socket, msg);
+    }
+    if (end >= m_devBlocks) {
+        ExcErrorMsg(32, __LINE__, __FILE__, "assert failed: endPart<m_dev_blocks");
+        return false;
+    }
+    if (static_cast<s32>(start) < 0) {
+        ExcErrorMsg(32, __LINE__, __FILE__, "assert failed: logBlock>=0");
+        return false;
+    }
+    if (static_cast<s32>(start) > static_cast<s32>(end)) return true;
+    const u64 first = static_cast<u64>(start) + rule.logicalOffset;
+    if (first >= m_devBlocks) return true;
+    const u64 last = std::min<u64>(static_cast<u64>(end) + rule.logicalOffset, m_devBlocks - 1ull);
+    WalkSpan span{static_cast<u32>(first), static_cast<u32>(last), start - rule.candidateOffset, start, end};
+    WalkPartition(map, m_devBlocks, rule.walkList ? *rule.walkList : list, span, rule.walk, socket, j);
+    return true;
 }
 
 // ------------------------------------------------------------------ maps

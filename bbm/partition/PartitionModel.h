@@ -146,6 +146,13 @@ public:
     virtual ~WalkObserver() = default;
 };
 
+// Turns the walk's block numbers into the physical blocks the map holds.
+class BlockConverter {
+public:
+    virtual u32 Physical(u32 block) const = 0;
+    virtual ~BlockConverter() = default;
+};
+
 struct WalkPolicy {
     PartitionWalk walk = PartitionWalk::Skip;
     PastEnd pastEnd = PastEnd::Overrun;
@@ -156,6 +163,9 @@ struct WalkPolicy {
     u32 pairFirst = 0;
     u32 pairLast = 0;
     WalkObserver* observer = nullptr;
+    // The walk runs in other block numbers (86's remapped ones); each
+    // placed block is converted as it is stored.
+    const BlockConverter* converter = nullptr;
 };
 
 // The blocks of one walk: logical blocks first .. last, the first physical
@@ -191,6 +201,8 @@ struct PartitionRule {
     // logicalOffset (below the device) from candidate Start - candidateOffset.
     u32 logicalOffset = 0;
     u32 candidateOffset = 0;
+    // The walk's list when it is not the counted one.
+    const BadBlockList* walkList = nullptr;
 };
 
 class PartitionRules {
@@ -201,6 +213,8 @@ public:
 class OneRule : public PartitionRules {
 public:
     explicit OneRule(const PartitionRule& rule) : m_rule(rule) {}
+    // The skip walk with the unsigned count check and its line.
+    explicit OneRule(const char* message) { m_rule.message = message; }
     PartitionRule For(u32) const override { return m_rule; }
 
 private:
@@ -241,6 +255,11 @@ public:
     // failure report of this socket.
     int MapSocket(int socket, const BadBlockList& list, u32* map, u32* badCounts, const PartitionRules& rules,
                   bool identity = false) const;
+    // One used partition of MapSocket by its rule, over the map as it is;
+    // refused gets 1 when the host refused its report. False when an
+    // assertion stopped the map.
+    bool MapPartition(int socket, const BadBlockList& list, u32* map, u32* badCount, u32 j, const PartitionRule& rule,
+                      int& refused) const;
 
 private:
     void Raise(u16 line, const char* msg) const;

@@ -56,6 +56,35 @@ protected:
     void AllocMaps() {
         AllocPartitionMaps(this->m_api_p, m_pdwBlockMap, this->m_dev_blocks, "Allocation of partition block maps Failed.");
     }
+    // The gap form's first steps of Initialize: the base's, the partitions
+    // read and checked, the image blocks without data switched off, the maps.
+    void GapFormLayout(const PartitionNames& names, const GapOptions& options = GapOptions()) {
+        this->BadBlockMgr::Initialize();
+        PartitionModel model = Model();
+        model.Read(names, PART_CHECKS_GAP_FORM);
+        model.DisableGaps(m_dwPartTail, options);
+        AllocMaps();
+    }
+    // The family's mark table of n entries, marks by bus, page and the mark
+    // features (none when n is 0 or the host has no memory).
+    void BuildFamilyMarkTable(u32 entries, const char* widthError = "device data width specified niether 16 nor 8!?") {
+        MarkTableSpec spec;
+        spec.entries = entries;
+        spec.wordSize = this->m_dev_word_size;
+        spec.mainWords = this->m_mainarea_sz;
+        spec.spareWords = this->m_spare_sz;
+        spec.widthError = widthError;
+        BuildMarkTable(this->m_api_p, m_pSpecialBBmark, spec);
+    }
+    // BadBlocksReadNotify of the family: the base checks, then, when they
+    // pass, the maps; 1 also when the host refused a socket's report.
+    int ChecksThenMaps(const PartitionRules& rules) {
+        int result = this->BadBlockMgr::BadBlocksReadNotify();
+        if (result == 0) result = MapAll(rules);
+        return result;
+    }
+    // The main area in bytes.
+    u32 MainBytes() const { return this->m_mainarea_sz * this->m_dev_word_size; }
 
     u32 m_dwPartStart[kParts];
     u32 m_dwPartEnd[kParts];

@@ -159,4 +159,76 @@ TEST(HammingEcc, StreamSplitTakesTheFirstByteAsLow) {
     EXPECT_EQ(b[1], 0x00);
 }
 
+// The 256-byte SmartMedia code as its table-driven definition computes it:
+// column parities of each byte, and the byte indexes of odd parity folded
+// into two registers.
+Code SmartMediaReference(const std::vector<u8>& d) {
+    auto bit = [](unsigned v, int k) { return (v >> k) & 1u; };
+    unsigned r1 = 0, r2 = 0, r3 = 0;
+    for (unsigned i = 0; i < 256; ++i) {
+        const unsigned v = d[i];
+        const unsigned cp[6] = {bit(v, 0) ^ bit(v, 2) ^ bit(v, 4) ^ bit(v, 6), bit(v, 1) ^ bit(v, 3) ^ bit(v, 5) ^ bit(v, 7),
+                                bit(v, 0) ^ bit(v, 1) ^ bit(v, 4) ^ bit(v, 5), bit(v, 2) ^ bit(v, 3) ^ bit(v, 6) ^ bit(v, 7),
+                                bit(v, 0) ^ bit(v, 1) ^ bit(v, 2) ^ bit(v, 3), bit(v, 4) ^ bit(v, 5) ^ bit(v, 6) ^ bit(v, 7)};
+        for (int k = 0; k < 6; ++k) r1 ^= cp[k] << k;
+        if (cp[4] ^ cp[5]) {
+            r3 ^= i;
+            r2 ^= ~i & 0xFF;
+        }
+    }
+    u8 e0 = 0, e1 = 0;
+    for (int k = 0; k < 4; ++k) {
+        e0 |= static_cast<u8>((bit(r3, 7 - k) << (7 - 2 * k)) | (bit(r2, 7 - k) << (6 - 2 * k)));
+        e1 |= static_cast<u8>((bit(r3, 3 - k) << (7 - 2 * k)) | (bit(r2, 3 - k) << (6 - 2 * k)));
+    }
+    return {static_cast<u8>(~e0), static_cast<u8>(~e1), static_cast<u8>(((~r1) << 2 | 3) & 0xFF)};
+}
+
+Code SmartMedia(const std::vector<u8>& d) {
+    Code c;
+    SmartMediaEcc21(d.data(), &c[0], &c[1], &c[2]);
+    return c;
+}
+
+TEST(HammingEcc, SmartMediaChunkCode) {
+    struct Case {
+        const char* what;
+        int byte;
+        u8 value;  // the only nonzero byte; -1: every byte
+        Code ecc;
+    } cases[] = {{"all FF", -1, 0xFF, {0xFF, 0xFF, 0xFF}},
+                 {"all 00", -1, 0x00, {0xFF, 0xFF, 0xFF}},
+                 {"byte 0 = 01", 0, 0x01, {0xAA, 0xAA, 0xAB}},
+                 {"byte 255 = 80", 255, 0x80, {0x55, 0x55, 0x57}}};
+    for (const auto& c : cases) {
+        std::vector<u8> d(256, c.byte < 0 ? c.value : 0);
+        if (c.byte >= 0) d[c.byte] = c.value;
+        EXPECT_EQ(SmartMedia(d), c.ecc) << c.what;
+    }
+    // Against the definition on random chunks, and on every single flipped
+    // bit of one: each shows its own line and column parities.
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        auto d = RandomSector(seed);
+        d.resize(256);
+        const Code ecc = SmartMedia(d);
+        EXPECT_EQ(ecc, SmartMediaReference(d)) << seed;
+        EXPECT_EQ(ecc[2] & 3, 3) << seed;
+    }
+    auto d = RandomSector(9);
+    d.resize(256);
+    for (int i = 0; i < 256 * 8; i += 37) {
+        d[i / 8] ^= static_cast<u8>(1u << (i % 8));
+        EXPECT_EQ(SmartMedia(d), SmartMediaReference(d)) << i;
+        d[i / 8] ^= static_cast<u8>(1u << (i % 8));
+    }
+    // The packing alone: r3's bits above r2's, high nibbles first.
+    u8 out0 = 0, out1 = 0;
+    trans_result(0x00, 0xFF, &out0, &out1);
+    EXPECT_EQ(out0, 0xAA);
+    EXPECT_EQ(out1, 0xAA);
+    trans_result(0x0F, 0xF0, &out0, &out1);
+    EXPECT_EQ(out0, 0xAA);
+    EXPECT_EQ(out1, 0x55);
+}
+
 }  // namespace

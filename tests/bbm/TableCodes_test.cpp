@@ -122,6 +122,7 @@ TEST(TableCodes, KnownAnswers) {
         {"augmented CRC-32 too short", [] { auto t = Hex("DEAD"); return BE32(Crc32MpegAugmented(t.data(), 2)); },
          "FFFFFFFF"},
         {"BCH t=8 512 x FF", [&] { return Bch(BCH_8bits_m13, blank512, 13); }, "10 AE D1 F6 12 6C 65 3D 68 86 1A DB 4A"},
+        {"BCH t=8 512 x 00", [] { return Bch(BCH_8bits_m13, Fill(512, 0), 13); }, "00 00 00 00 00 00 00 00 00 00 00 00 00"},
         {"BCH t=8 abc", [] { return Bch(BCH_8bits_m13, Concat(Text("abc"), Fill(509, 0)), 13); },
          "73 8D 2F 17 14 2E 8A 1C EA 1D 9C 56 AF"},
         {"BCH t=8 pair order 515 x FF",

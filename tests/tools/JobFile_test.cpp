@@ -42,9 +42,15 @@ TEST(JobFile, AcceptedInputs) {
          "bit_flips = [[10, 3, 100, 2]]\n"
          "stuck_busy = [[11, 0]]\n"
          "absent = false\n"
-         "id = [0xEC, 0xBC]\n",
+         "id = [0xEC, 0xBC]\n"
+         "contents = \"old/socket1.bin\"\n"
+         "[sockets.3]\n"
+         "contents = \"/dumps/s3.bin\"\n",
          [](const Job& j) {
              EXPECT_EQ(j.imagePath, "jobs/image.bin");
+             EXPECT_EQ(j.contentsPaths[0], "jobs/old/socket1.bin");
+             EXPECT_EQ(j.contentsPaths[1], "");
+             EXPECT_EQ(j.contentsPaths[2], "/dumps/s3.bin");
              EXPECT_EQ(j.operations,
                        (std::vector<Operation>{Operation::PowerUp, Operation::IdCheck, Operation::BlankCheck,
                                                Operation::Erase, Operation::Program, Operation::Verify,
@@ -213,6 +219,8 @@ TEST(JobFile, RejectedInputs) {
         {"image = \"i\"\noperations = \"erase\"", "job.toml:2:14: \"operations\" must be an array of operation names"},
         {"image = \"i\"\noperations = [1]", "job.toml:2:15: \"operations\" must be an array of operation names"},
         {"image = 5\noperations = []", "job.toml:1:9: \"image\" must be a text: the image file's path"},
+        {kHead + "[sockets.2]\ncontents = 1",
+         "job.toml:4:12: \"contents\" must be a text: the path of a dump the device starts from"},
         {"operations = []", "job.toml: missing key \"image\" (the image file's path)"},
         {"image = \"i\"", "job.toml: missing key \"operations\" (" + ops + ")"},
         // The first problem in the file is the one named, whatever the keys' order.

@@ -252,6 +252,41 @@ TEST_F(Nandjob, OperationResultsDecideTheJob) {
     }
 }
 
+// A socket starts from a dump in the form nandjob writes: a job that only
+// reads the device back finds what it already holds, and a job programs
+// over older data.
+TEST_F(Nandjob, SocketStartsFromADump) {
+    auto job = [](const std::string& dump, const std::string& operations) {
+        return "image = \"image.bin\"\noperations = [" + operations +
+               "]\n[features]\n\"Bad block handling type\" = 1\n[parameters]\nfpga = \"standard\"\n"
+               "[sockets.1]\ncontents = \"" + dump + "\"\n[sockets.2]\nenabled = false\n"
+               "[sockets.3]\nenabled = false\n[sockets.4]\nenabled = false\n";
+    };
+    // The image and a third block; and older data on three blocks. Spare
+    // areas erased: no marks.
+    std::string same = image + std::string(nandjob::BlockBytes(), '\xFF'), older(3 * nandjob::BlockBytes(), '\xFF');
+    for (size_t i = 0; i < older.size(); ++i)
+        if (i % nandjob::PageBytes() < nandjob::MainBytes()) same[i] = older[i] = static_cast<char>(i * 13 + 5);
+    same.replace(0, image.size(), image);
+    WriteFile(dir / "same.bin", same);
+    WriteFile(dir / "older.bin", older);
+
+    EXPECT_EQ(RunJobText(job("same.bin", "\"power_up\", \"verify\", \"power_down\"")), nandjob::kExitPass)
+        << err.str() << out.str();
+    EXPECT_EQ(RunJobText(job("same.bin", "\"power_up\", \"read\", \"power_down\"")), nandjob::kExitPass)
+        << err.str() << out.str();
+    EXPECT_TRUE(ReadFile(dir / "out" / "read.bin") == image);  // from socket 1, the only one in the job
+    EXPECT_TRUE(ReadFile(dir / "out" / "socket1.bin") == same);
+    EXPECT_EQ(ReadFile(dir / "out" / "socket2.bin"), "");  // no dump: erased
+
+    EXPECT_EQ(RunJobText(job("older.bin", "\"power_up\", \"verify\"")), nandjob::kExitFail) << err.str() << out.str();
+    // Erase clears the older third block too.
+    EXPECT_EQ(RunJobText(job("older.bin", "\"power_up\", \"erase\", \"program\", \"verify\", \"power_down\"")),
+              nandjob::kExitPass)
+        << err.str() << out.str();
+    EXPECT_TRUE(ReadFile(dir / "out" / "socket1.bin") == image);
+}
+
 TEST_F(Nandjob, UnusableJobFiles) {
     const std::string job = (dir / "job.toml").string();
     struct Case {
@@ -264,6 +299,8 @@ TEST_F(Nandjob, UnusableJobFiles) {
         {"image = \"missing.bin\"\noperations = []\n",
          job + ": cannot read the image \"" + (dir / "missing.bin").string() + "\": No such file or directory"},
         {"image = \".\"\noperations = []\n", job + ": cannot read the image \"" + (dir / ".").string() + "\": "},
+        {"image = \"image.bin\"\noperations = []\n[sockets.2]\ncontents = \"none.bin\"\n",
+         job + ": cannot read socket 2's contents \"" + (dir / "none.bin").string() + "\": No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -318,12 +318,16 @@ TEST_F(IceraReadBack, BitmapBitsPastTheDeviceAreIgnored) {
         std::vector<u8> d(kQ, 0xFF);
         AddCodes(id, d);
         std::vector<std::vector<u8>> pages(4, Swapped(d));
-        Build(Case(id));
+        // 61 blocks: the bitmap's eighth byte holds three bits past the device.
+        SchemeCase sc = Case(id);
+        sc.geometry.devBlocks = 61;
+        sc.imageBlocks = 53;
+        Build(sc);
         Initialize();
         EXPECT_EQ(ReadCopies(pages), 4);
-        std::vector<u8> info(64, 0);
+        std::vector<u8> info(61, 0);
         ASSERT_EQ(m_scheme->BB_GetBadBlockInfo(info.data()), 1);
-        EXPECT_EQ(info, std::vector<u8>(64, 0x0F)) << id;
+        EXPECT_EQ(info, std::vector<u8>(61, 0x0F)) << id;
         // Erased and all-zero pages: the erased one fails its codes, the
         // zero one is an empty bitmap with zero codes.
         EXPECT_EQ(ReadCopies(std::vector<std::vector<u8>>(4, std::vector<u8>(kQ, 0xFF))), 0) << id;

@@ -16,6 +16,19 @@ nandalg_test(bbm_partition_core_e2e_tests
   PartitionHarness.cpp
   bbm/partition/CoreEndToEnd_test.cpp
 )
+# The gap-form variants: the copies of the reference, the XOR-remapped,
+# valid-page-count, main-area-mark, 256-partition, boot-page-table,
+# three-rule and header-page schemes.
+nandalg_scheme_test(bbm_partition_gap_tests
+  PartitionHarness.cpp
+  bbm/partition/GapCopies_test.cpp
+  bbm/partition/Remapped_test.cpp
+  bbm/partition/PageRules_test.cpp
+  bbm/partition/Visteon_test.cpp
+  bbm/partition/BootPageTable_test.cpp
+  bbm/partition/ThreeRules_test.cpp
+  bbm/partition/HeaderPage_test.cpp
+)
 # The page-addressed, data-offset, in-place, on-die ECC and fixed-layout
 # partition schemes.
 nandalg_scheme_test(bbm_partition_offset_tests

@@ -1,0 +1,10 @@
+# The replay of the fuzz corpus, on every test leg.
+add_executable(fuzz_replay ${CMAKE_SOURCE_DIR}/fuzz/replay.cpp)
+if(TARGET GTest::gtest)
+  target_link_libraries(fuzz_replay PRIVATE GTest::gtest)
+else()
+  target_link_libraries(fuzz_replay PRIVATE gtest)
+endif()
+target_link_libraries(fuzz_replay PRIVATE nandfuzz_job nandalg nandsim)
+target_compile_definitions(fuzz_replay PRIVATE NANDFUZZ_CORPUS_DIR="${CMAKE_SOURCE_DIR}/fuzz/corpus")
+gtest_discover_tests(fuzz_replay DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)

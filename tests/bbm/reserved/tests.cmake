@@ -1,0 +1,13 @@
+# The NR remap-table schemes: their codes, each family's cases through the
+# scheme harness, and the schemes end to end on the stand-in programmer.
+nandalg_scheme_test(bbm_reserved_nr_tests
+  bbm/reserved/NrCodes_test.cpp
+  bbm/reserved/Monahans_test.cpp
+  bbm/reserved/MonahansEcc_test.cpp
+  bbm/reserved/BootRom_test.cpp
+)
+nandalg_test(bbm_reserved_nr_e2e_tests
+  engine/EngineFixture.cpp
+  engine/OperationFixture.cpp
+  bbm/reserved/NrEndToEnd_test.cpp
+)

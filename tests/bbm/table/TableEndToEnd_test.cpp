@@ -1,0 +1,130 @@
+// The Bbt0 table schemes on the stand-in programmer: factory bad blocks on
+// several sockets, erase, program and verify through the engine, the
+// table pages in the devices, then later power-ups that read them back.
+#include <algorithm>
+
+#include "PartitionHarness.h"
+#include "TableHarness.h"
+#include "engine/OperationFixture.h"
+
+namespace enginetest {
+namespace {
+
+using partitiontest::Part;
+using tabletest::Bytes;
+using Strings = std::vector<std::string>;
+
+// 16 blocks of 4 pages: a data partition with 2 spares, the table
+// partition holding the main copy and the mirror.
+const std::vector<Part> kLayout = {{0, 9, 8}, {10, 15, 2}};
+// Factory bad blocks per socket index.
+const std::vector<u32> kBad[4] = {{}, {3}, {15}, {12, 14}};
+
+class TableEndToEnd : public OperationFixture {
+protected:
+    void SetUp() override {
+        OperationFixture::SetUp();
+        UseBlocks(16);
+        alg_params.pages_per_blk = 4;
+        MakeImage(16);
+    }
+    sim::JobConfig TableJob(u32 id, const std::vector<Part>& layout) {
+        sim::JobConfig job = Job(id);
+        for (const auto& f : partitiontest::LayoutFeatures(layout))
+            job.features[f.first] = sim::FeatureValue::Number(f.second);
+        job.features["bad block detection"] = sim::FeatureValue::Number(2);
+        job.features["Debug Messages in Eventlog"] = sim::FeatureValue::Number(0);
+        return job;
+    }
+    void ExpectData(int s, const std::vector<u32>& bad, u32 first, u32 count) {
+        auto map = partitiontest::OracleMap({{first, first + count - 1 + 8, count}}, bad, 16);
+        for (u32 k = first; k < first + count; ++k) EXPECT_TRUE(HoldsImageBlock(s, map[k], k)) << s << " " << k;
+    }
+    // Pages 1 and up of a table block carry the image's pages of block.
+    bool ImagePagesFromOne(int s, u32 deviceBlock, u32 block) {
+        for (u32 p = 1; p < Pages(); ++p) {
+            Bytes page = ReadPage(s, deviceBlock, p);
+            if (!std::equal(page.begin(), page.end(), ImagePage(block, p))) return false;
+        }
+        return true;
+    }
+    // The next power-up takes the bad blocks from the tables, not from the
+    // marks: an erase wipes socket 1's mark of block 3. A fresh device among
+    // programmed ones is then failed.
+    void ExpectReadBack() {
+        kv->PowerDown();
+        EXPECT_TRUE(Failures().empty());
+        Dev(1).EraseBlock(3);
+        ASSERT_FALSE(HasFactoryMark(1, 3));
+        ASSERT_EQ(kv->PowerUp(), 0);
+        EXPECT_TRUE(Failures().empty());
+        for (int s = 0; s < 4; ++s) EXPECT_EQ(BadOn(s), kBad[s]) << s;
+        kv->PowerDown();
+        Dev(1).EraseBlock(15);
+        kv->PowerUp();
+        EXPECT_EQ(Failures(), Strings{Failure(6, 0x2, 0x4242, 1)});
+        EXPECT_TRUE(Posted("Fresh and Reprogram devices are mixed 3"));
+    }
+    std::vector<u32> BadOn(int s) {
+        std::vector<u32> out;
+        for (u32 b = 0; b < 16; ++b)
+            if (nand()->IsBlockBad(static_cast<u32>(s), b)) out.push_back(b);
+        return out;
+    }
+};
+
+TEST_F(TableEndToEnd, NfcTablesWrittenPerSocketAndReadBackAtTheNextPowerUp) {
+    // Where each socket's main copy and mirror go.
+    const u32 mainAt[4] = {15, 15, 14, 15}, mirrorAt[4] = {14, 14, 13, 13};
+    struct Case {
+        u32 id;
+        Bytes (*page)(const std::vector<u32>&, bool, bool);
+    } cases[] = {{220, tabletest::NfcReferencePage}, {234, tabletest::MeccReferencePage}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("scheme " + std::to_string(c.id));
+        sim::JobConfig job = TableJob(c.id, kLayout);
+        job.features["BBT Enabled"] = sim::FeatureValue::Number(0);
+        for (int s = 0; s < 4; ++s) Device(job, s).badBlocks = kBad[s];
+        StartErased(job);
+        EXPECT_TRUE(Failures().empty());
+        ASSERT_EQ(Program(), 0);
+        ASSERT_EQ(Verify(), 0);
+        EXPECT_TRUE(Failures().empty());
+        for (int s = 0; s < 4; ++s) {
+            SCOPED_TRACE("socket index " + std::to_string(s));
+            ExpectData(s, kBad[s], 0, 8);
+            EXPECT_EQ(ReadPage(s, mainAt[s], 0), c.page(kBad[s], false, true));
+            EXPECT_EQ(ReadPage(s, mirrorAt[s], 0), c.page(kBad[s], true, true));
+            EXPECT_TRUE(ImagePagesFromOne(s, mainAt[s], 15));
+            EXPECT_TRUE(ImagePagesFromOne(s, mirrorAt[s], 14));
+        }
+        ExpectReadBack();
+        prog->Disconnect();
+        kv = nullptr;
+    }
+}
+
+TEST_F(TableEndToEnd, Imx25TableAreaAndBlankTablePages) {
+    // Logical 15 down to 12 on each socket.
+    const u32 area[4][4] = {{15, 14, 13, 12}, {15, 14, 13, 12}, {14, 13, 12, 11}, {15, 13, 11, 10}};
+    sim::JobConfig job = TableJob(252, kLayout);
+    for (int s = 0; s < 4; ++s) Device(job, s).badBlocks = kBad[s];
+    StartErased(job);
+    ASSERT_EQ(Program(), 0);
+    ASSERT_EQ(Verify(), 0);
+    EXPECT_TRUE(Failures().empty());
+    for (int s = 0; s < 4; ++s) {
+        SCOPED_TRACE("socket index " + std::to_string(s));
+        ExpectData(s, kBad[s], 0, 8);
+        for (u32 k = 0; k < 2; ++k) {
+            EXPECT_EQ(ReadPage(s, area[s][k], 0), tabletest::Imx25ReferencePage(kBad[s], k == 1, true, 16));
+            for (u32 p = 1; p < Pages(); ++p) EXPECT_EQ(ReadPage(s, area[s][k], p), Bytes(PageBytes(), 0xFF));
+        }
+        EXPECT_TRUE(HoldsImageBlock(s, area[s][2], 13));
+        EXPECT_TRUE(HoldsImageBlock(s, area[s][3], 12));
+    }
+    ExpectReadBack();
+}
+
+}  // namespace
+}  // namespace enginetest
