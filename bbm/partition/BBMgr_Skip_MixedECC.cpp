@@ -5,6 +5,10 @@
 #include "PartitionScheme.h"
 #include "dbgprintf.h"
 
+namespace {
+const char* const kShort = "Not enough blocks in partition %d on SKT %d \n";
+}
+
 class BBMgr_Skip_MixedECC : public PartitionScheme<BBMgr_Qualcomm, 16> {
 public:
     explicit BBMgr_Skip_MixedECC(BB_SCHEME_CTOR_PARAMS)
@@ -12,11 +16,7 @@ public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructScheme<BBMgr_Skip_MixedECC>(params); }
 
     void Initialize() override;
-    int BadBlocksReadNotify() override {
-        int result = BadBlockMgr::BadBlocksReadNotify();
-        if (result == 0) result = MapBlocks();
-        return result;
-    }
+    int BadBlocksReadNotify() override { return ChecksThenMaps(OneRule(kShort)); }
     u16* GetSpecialBBmark() override { return nullptr; }
     int QueryExpOnChipECCState(int block) override {
         // An unused partition 2 has a Start of all ones.
@@ -24,11 +24,7 @@ public:
     }
     ~BBMgr_Skip_MixedECC() noexcept(false) override { dbgprintf("BBMgr_Skip_MixedECC: dtor\n"); }
 
-    int MapBlocks() {
-        PartitionRule rule;
-        rule.message = "Not enough blocks in partition %d on SKT %d \n";
-        return MapAll(OneRule(rule));
-    }
+    int MapBlocks() { return MapAll(OneRule(kShort)); }
 
 private:
     const char* m_szPartLengthName[16];
@@ -39,21 +35,12 @@ private:
 BB_SCHEME_REGISTRATION(259, "Skip with mixed ECC", BBMgr_Skip_MixedECC::Construct);
 
 void BBMgr_Skip_MixedECC::Initialize() {
-    BadBlockMgr::Initialize();
     FillQmpNames(m_szPartLengthName, m_szPartStartName, m_szPartEndName);
-    PartitionModel model = Model();
-    model.Read(PartitionNames::Tables(m_szPartStartName, m_szPartEndName, m_szPartLengthName), PART_CHECKS_GAP_FORM);
-    model.DisableGaps(m_dwPartTail, GapOptions());
-    AllocMaps();
-    if (!PartitionPageSizeSupported(m_mainarea_sz * m_dev_word_size)) {
+    GapFormLayout(PartitionNames::Tables(m_szPartStartName, m_szPartEndName, m_szPartLengthName));
+    if (!PartitionPageSizeSupported(MainBytes())) {
         ThrowError(553, __LINE__, __FILE__, "Page Size is not supported");
         return;
     }
     // Main areas the table has no size for go without one.
-    MarkTableSpec spec;
-    spec.entries = SpareMarkEntries(m_mainarea_sz * m_dev_word_size, m_spare_sz * m_dev_word_size);
-    spec.wordSize = m_dev_word_size;
-    spec.mainWords = m_mainarea_sz;
-    spec.spareWords = m_spare_sz;
-    BuildMarkTable(m_api_p, m_pSpecialBBmark, spec);
+    BuildFamilyMarkTable(SpareMarkEntries(MainBytes(), m_spare_sz * m_dev_word_size));
 }
