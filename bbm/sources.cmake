@@ -52,8 +52,8 @@ set(NANDALG_BBM_SOURCES
   bbm/gbbm22/BBMgr_GBBM22_SMDImageFormat.cpp
   bbm/BBMgr_Skip_PRA.cpp
   bbm/reserved/BBMgr_Monahans.cpp
-  bbm/partition/BBMgr_Skip_Partition_OMAP_boot.cpp
   bbm/gbbm22/BBMgr_GBBM22_AMAX.cpp
+  bbm/partition/BBMgr_Skip_Partition_OMAP_boot.cpp
   bbm/partition/BBMgr_Marvell.cpp
   bbm/image/BBMgr_MTK.cpp
   bbm/partition/BBMgr_NFC_ECC_Multiple_Partition.cpp
@@ -83,10 +83,10 @@ set(NANDALG_BBM_SOURCES
   bbm/reserved/BBMgr_Monahans_AtmelECC.cpp
   bbm/partition/BBMgr_PhoenixSkipType.cpp
   bbm/BBMgr_Block0OnlyType.cpp
-  bbm/partition/BBMgr_MTK_MTD_MP.cpp
-  bbm/partition/BBMgr_Skip_Partition_V21.cpp
   bbm/xsr/BBMgr_ADI_XSR.cpp
   bbm/image/BBMgr_MTK_WCT.cpp
+  bbm/partition/BBMgr_MTK_MTD_MP.cpp
+  bbm/partition/BBMgr_Skip_Partition_V21.cpp
   bbm/partition/BBMgr_Skip_MPF_OMAP.cpp
   bbm/table/BBMgr_GMPF_NFC_IMX35_BBT.cpp
   bbm/partition/BBMgr_QMPwithSpecialBBM.cpp
