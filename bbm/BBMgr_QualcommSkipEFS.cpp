@@ -34,7 +34,7 @@ void BBMgr_QualcommSkipEFS::MapBlocks() {
         // longer fits below the file-system start is neither mapped nor
         // erased.
         u32 k = m_dwCodePartSize;
-        for (; k < m_dwImageFSStart; ++k, ++j) {
+        for (; k < m_dwImageFSStart && k < m_dev_blocks; ++k, ++j) {
             while (j < m_dwDeviceFSStart && map.IsBad(j)) ++j;
             if (j >= m_dwDeviceFSStart) {
                 map.Set(k, EFS_NO_BLOCK);

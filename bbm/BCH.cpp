@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "bytes.h"
 #include "dbgprintf.h"
@@ -290,4 +291,12 @@ void ECC_Skip_iMX51_8BYTE(const u8* data, u8* parity) {
         parity[k] = w[k + 1];
         parity[k + 1] = w[k];
     }
+}
+
+void BCH_4bits_m14(const u8* sector, const u8* spare, u8* parity) {
+    static const BCH code(14, 0x5803, 4, 521 * 8);
+    u8 message[521];
+    std::memcpy(message, sector, 512);
+    std::memcpy(message + 512, spare, 9);
+    code.Remainder(message, sizeof message, BCH::MSB_FIRST, parity);
 }

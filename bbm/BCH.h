@@ -79,3 +79,8 @@ void BCH_4bits_m13(const u8* data, u8* parity);
 // from the top of 8 bytes, the low 12 bits 1, the bytes of each pair
 // exchanged. An all-0xFF input gives 8 bytes of 0xFF.
 void ECC_Skip_iMX51_8BYTE(const u8* data, u8* parity);
+
+// t = 4 over x^14 + x^12 + x^11 + x + 1, the sector code of the RBA table
+// blocks: a 512-byte sector, then the 9 protected spare bytes of its chunk,
+// most significant bit first; 7 parity bytes highest power first.
+void BCH_4bits_m14(const u8* sector, const u8* spare, u8* parity);

@@ -23,6 +23,8 @@ set(NANDALG_BBM_SOURCES
   bbm/image/MxBootAreaScheme.cpp
   bbm/image/Voicemate2Layout.cpp
   bbm/reserved/NrRemapTable.cpp
+  bbm/reserved/RbaTable.cpp
+  bbm/reserved/PanBootArea.cpp
   bbm/xsr/XsrPcbPages.cpp
   bbm/xsr/XsrLayout.cpp
   bbm/xsr/XsrThreeBlockScheme.cpp
@@ -30,10 +32,15 @@ set(NANDALG_BBM_SOURCES
   # the scheme files, in registry order
   bbm/BBMgr_None.cpp
   bbm/BBMgr_Skip.cpp
+  bbm/table/BBMgr_MODE4.cpp
+  bbm/table/BBMgr_MODE5.cpp
+  bbm/reserved/BBMgr_FS.cpp
   bbm/xsr/BBMgr_GBBM2.cpp
   bbm/xsr/BBMgr_GBBM2_UPCB.cpp
+  bbm/table/BBMgr_Skip_PalmOne.cpp
   bbm/image/BBMgr_Voicemate2.cpp
   bbm/BBMgr_Skip_BBMark.cpp
+  bbm/image/BBMgr_SamMS.cpp
   bbm/BBMgr_1000_Logical_Block_Skip.cpp
   bbm/BBMgr_2_1000_LogBlock_Skip.cpp
   bbm/image/BBMgr_Voicemate2_1_27.cpp
@@ -56,6 +63,7 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/BBMgr_Skip_Partition_OMAP_boot.cpp
   bbm/partition/BBMgr_Marvell.cpp
   bbm/image/BBMgr_MTK.cpp
+  bbm/reserved/BBMgr_PAN_No_Map.cpp
   bbm/partition/BBMgr_NFC_ECC_Multiple_Partition.cpp
   bbm/image/BBMgr_Skip_MX31.cpp
   bbm/BBMgr_Thales_Nav_Skip.cpp
@@ -72,12 +80,17 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/BBMgr_SkipMPF_MLC.cpp
   bbm/BBMgr_Skip_MLC3.cpp
   bbm/image/BBMgr_MTK_FDM45.cpp
+  bbm/table/BBMgr_NFC_GMPF_LinBBT.cpp
   bbm/xsr/BBMgr_GBBM2_PIA_RFS121.cpp
   bbm/BBMgr_Skip_HCC_EFFS.cpp
+  bbm/table/BBMgr_GMPF_NFC_IMX_ECC_BBT.cpp
+  bbm/reserved/BBMgr_Motorola_NAND.cpp
   bbm/BBMgr_EMP_SDKR2A.cpp
   bbm/BBMgr_Skip_Atmel_BBM_Largepage.cpp
   bbm/partition/BBMgr_BH200_Broadcom.cpp
   bbm/image/BBMgr_Skip_MX51.cpp
+  bbm/table/BBMgr_Skip_iMX51_2Kpage.cpp
+  bbm/table/BBMgr_MPF_Uboot.cpp
   bbm/partition/BBMgr_HarmanMPF.cpp
   bbm/BBMgr_Skip_Monahans_ECC.cpp
   bbm/reserved/BBMgr_Monahans_AtmelECC.cpp
@@ -85,9 +98,11 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Block0OnlyType.cpp
   bbm/xsr/BBMgr_ADI_XSR.cpp
   bbm/image/BBMgr_MTK_WCT.cpp
+  bbm/reserved/BBMgr_MTK_WSP.cpp
   bbm/partition/BBMgr_MTK_MTD_MP.cpp
   bbm/partition/BBMgr_Skip_Partition_V21.cpp
   bbm/partition/BBMgr_Skip_MPF_OMAP.cpp
+  bbm/reserved/BBMgr_PAN_No_Map_Config.cpp
   bbm/table/BBMgr_GMPF_NFC_IMX35_BBT.cpp
   bbm/partition/BBMgr_QMPwithSpecialBBM.cpp
   bbm/partition/BBMgr_NC_L300_04.cpp
@@ -101,6 +116,7 @@ set(NANDALG_BBM_SOURCES
   bbm/image/BBMgr_ICERA_4bitECC.cpp
   bbm/BBMgr_Skip_With_ReedSolomonECC.cpp
   bbm/partition/BBMgr_MBBS_MPF.cpp
+  bbm/reserved/BBMgr_HyundaiTelecom.cpp
   bbm/BBMgr_Skip_BBT.cpp
   bbm/reserved/BBMgr_Monahans_with_BCH_ECC.cpp
   bbm/BBMgr_Skip_BCH24EC.cpp
@@ -113,7 +129,12 @@ set(NANDALG_BBM_SOURCES
   bbm/xsr/BBMgr_Samsung_GBBM2_XSR.cpp
   bbm/partition/BBMgr_QualcommMPF_21_Enhance.cpp
   bbm/partition/BBMgr_Skip_Avaya.cpp
+  bbm/table/BBMgr_GMPF_NFC_IMX27_BBT.cpp
+  bbm/reserved/BBMgr_RBA_LGE25.cpp
   bbm/BBMgr_Skip_With_3_ByteECC.cpp
+  bbm/reserved/BBMgr_RBA_LGE14.cpp
+  bbm/reserved/BBMgr_RBA_LGE22.cpp
+  bbm/image/BBMgr_GMPF_NFC_IMX28_BBT.cpp
   bbm/partition/BBMgr_MPF_DaVinci.cpp
   bbm/partition/BBMgr_MarvellMPF.cpp
   bbm/BBMgr_SKIP_OMAP4FX7500.cpp

@@ -28,7 +28,7 @@ while [ $# -gt 0 ]; do
     --scheme) schemes+=("$2"); shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
     --accelerated) export NANDFUZZ_ACCELERATED=1; shift ;;
-    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;;
     [0-9]*) seconds=$1; shift ;;
     *) echo "fuzz.sh: unknown argument $1" >&2; exit 64 ;;
   esac

@@ -47,7 +47,10 @@ void EfsPartitionScheme::Initialize() {
         if (!map) return;
         std::fill(map, map + m_dev_blocks, EFS_NO_BLOCK);
     }
-    for (u32 b = m_dwCodePartSize; b < m_dwImageFSStart; ++b) m_api_p->BlockEnableSet(1, b, 0);
+    // Blocks past the device have nothing to program: the sizes are the
+    // job's, not bounded by the device.
+    const u32 gapEnd = std::min(m_dwImageFSStart, m_dev_blocks);
+    for (u32 b = m_dwCodePartSize; b < gapEnd; ++b) m_api_p->BlockEnableSet(1, b, 0);
     // Without the commit the host would still program the unmapped gap.
     if (m_dwCodePartSize < m_dwImageFSStart) m_api_p->BlockEnableCommit();
 }
@@ -112,7 +115,8 @@ EfsMapBuilder::EfsMapBuilder(u32* map, u32 devBlocks, const BadBlockMgr::BadBlkT
 
 u32 EfsMapBuilder::CodePart(u32 size) {
     u32 j = 0;
-    for (u32 k = 0; k < size; ++k) {
+    // The map ends with the device, however large the part.
+    for (u32 k = 0; k < size && k < m_devBlocks; ++k) {
         while (IsBad(j)) ++j;
         Set(k, j++);
     }

@@ -62,14 +62,7 @@ void BBMgr_GMPF_NFC_IMX35_BBT::EnableTablePartition(u32 j) {
 }
 
 void BBMgr_GMPF_NFC_IMX35_BBT::FillMarks() {
-    MarkTableSpec spec;
-    spec.entries = 64;
-    spec.wordSize = m_dev_word_size;
-    spec.mainWords = m_mainarea_sz;
-    spec.spareWords = m_spare_sz;
-    spec.rule8 = Mark8Rule::FifthOrFirst;
-    spec.widthError = "device data width specified nither 16 nor 8!?";
-    BuildMarkTable(m_api_p, m_pSpecialBBmark, spec);
+    BuildFamilyMarkTable();
 }
 
 void BBMgr_GMPF_NFC_IMX35_BBT::Initialize() {

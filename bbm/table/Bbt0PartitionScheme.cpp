@@ -73,6 +73,17 @@ void Bbt0PartitionScheme::AllocTableBuffers(const char* msg) {
     if (m_pMarkInfo) std::memset(m_pMarkInfo, 0, m_dev_blocks);
 }
 
+void Bbt0PartitionScheme::BuildFamilyMarkTable() {
+    MarkTableSpec spec;
+    spec.entries = 64;
+    spec.wordSize = m_dev_word_size;
+    spec.mainWords = m_mainarea_sz;
+    spec.spareWords = m_spare_sz;
+    spec.rule8 = Mark8Rule::FifthOrFirst;
+    spec.widthError = "device data width specified nither 16 nor 8!?";
+    BuildMarkTable(m_api_p, m_pSpecialBBmark, spec);
+}
+
 u8* Bbt0PartitionScheme::ClearedTablePage(int s) {
     u8* page = m_pTablePage[s];
     if (page) std::memset(page, 0xFF, m_page_sz_bytes);

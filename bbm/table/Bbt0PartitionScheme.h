@@ -48,6 +48,9 @@ protected:
     // The four page buffers and the read-back map from the host; a null
     // answer is 553 msg.
     void AllocTableBuffers(const char* msg);
+    // The family's 64-entry mark table from "Special BB Mark Valid", "Bad
+    // Block Marker Offset" and "Bad Block Mark Masks".
+    void BuildFamilyMarkTable();
     // Page buffer s filled with 0xFF.
     u8* ClearedTablePage(int s);
     // The table partition: 0-based index, or -1 when every partition is an

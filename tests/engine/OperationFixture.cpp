@@ -80,7 +80,8 @@ OpsSchemeSetup& OpsSetup() { return g_ops; }
 
 std::vector<u8> OwnPage(const std::vector<u8>& imagePage, int index) {
     std::vector<u8> out = imagePage;
-    for (u32 i = 0; i < alg_params.mainarea_sz * 2 && i < out.size(); ++i) out[i] = static_cast<u8>(out[i] ^ (index + 1));
+    const u32 mainBytes = alg_params.mainarea_sz * (_parms.data_width == 8 ? 1 : 2);
+    for (u32 i = 0; i < mainBytes && i < out.size(); ++i) out[i] = static_cast<u8>(out[i] ^ (index + 1));
     return out;
 }
 
@@ -100,7 +101,7 @@ void OperationFixture::UseBlocks(u32 blocks) { alg_params.dev_blocks = alg_param
 
 void OperationFixture::MakeImage(u32 blocks) {
     image.assign(static_cast<size_t>(blocks) * BlockBytes(), 0xFF);
-    const u32 mainBytes = alg_params.mainarea_sz * 2;
+    const u32 mainBytes = MainBytes();
     for (u32 b = 0; b < blocks; ++b)
         for (u32 p = 0; p < Pages(); ++p) {
             u8* at = ImagePage(b, p);
@@ -146,8 +147,8 @@ bool OperationFixture::HoldsImageBlock(int index, u32 deviceBlock, u32 block) {
 
 bool OperationFixture::HasFactoryMark(int index, u32 deviceBlock) {
     std::vector<u8> page = ReadPage(index, deviceBlock, 0);
-    u32 spare = alg_params.mainarea_sz * 2;
-    return page[spare] == 0 && page[spare + 1] == 0;
+    const u32 spare = MainBytes();
+    return page[spare] == 0 && (WordBytes() == 1 || page[spare + 1] == 0);
 }
 
 }  // namespace enginetest

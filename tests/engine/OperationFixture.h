@@ -43,7 +43,12 @@ protected:
 
     // The small device with `blocks` blocks (the fixture's default is 32).
     void UseBlocks(u32 blocks);
-    u32 PageBytes() const { return alg_params.pages_per_blk ? (alg_params.mainarea_sz + alg_params.spare_sz) * 2 : 0; }
+    // Bytes of one bus word: the device record's width (8 or 16 bits).
+    static u32 WordBytes() { return _parms.data_width == 8 ? 1 : 2; }
+    u32 MainBytes() const { return alg_params.mainarea_sz * WordBytes(); }
+    u32 PageBytes() const {
+        return alg_params.pages_per_blk ? (alg_params.mainarea_sz + alg_params.spare_sz) * WordBytes() : 0;
+    }
     u32 Pages() const { return alg_params.pages_per_blk; }
     u32 BlockBytes() const { return PageBytes() * Pages(); }
 

@@ -9,6 +9,7 @@
 #include "DebugTrace.h"
 #include "HammingEcc.h"
 #include "IceraModel.h"
+#include "BCH.h"
 #include "bytes.h"
 #include "engine/OperationFixture.h"
 #include "image/BBMgr_Skip_MX51.h"
@@ -372,6 +373,107 @@ TEST_F(Voicemate2EndToEnd, ManagementPagesRunsAndTablesPerSocket) {
         prog->Disconnect();
         kv = nullptr;
     }
+}
+
+// i.MX28 on 32 blocks of 8 pages: partition 0 = 0 .. 7 (FCB copies 0 .. 3,
+// DBBT copies 4 .. 7), partition 1 = 8 .. 19 with 10 blocks of data (kept
+// in place while DBBT pages are made), partition 2 = 20 .. 31 with 8 blocks
+// of data, skipping bad blocks.
+class Imx28EndToEnd : public BootEndToEnd {
+protected:
+    void SetUpImage() {
+        alg_params.pages_per_blk = 8;
+        MakeImage(32);
+        for (u32 b = 4; b < 8; ++b) std::copy_n("DBBT", 4, ImagePage(b, 0) + 14);
+    }
+    sim::JobConfig Imx28Job() {
+        sim::JobConfig job = Job(281);
+        const u32 parts[3][3] = {{0, 7, 8}, {8, 19, 10}, {20, 31, 8}};
+        for (u32 j = 0; j < 16; ++j) {
+            const std::string n = "QMP Partition " + std::to_string(j + 1);
+            SetFeatures(job, {{n + " Start", j < 3 ? parts[j][0] : 0xFFFFFFFFu},
+                              {n + " End", j < 3 ? parts[j][1] : 0xFFFFFFFFu},
+                              {n + " Length", j < 3 ? parts[j][2] : 0xFFFFFFFFu}});
+        }
+        SetFeatures(job, {{"BBT Enabled", 1}, {"iMX DBBT Create?", 1}, {"bad block detection", 2}});
+        return job;
+    }
+    // A generated page in the order it was built (the 16-bit bus swaps it).
+    std::vector<u8> Built(int s, u32 block, u32 page) {
+        std::vector<u8> p = ReadPage(s, block, page);
+        for (size_t k = 0; k + 1 < p.size(); k += 2) std::swap(p[k], p[k + 1]);
+        return p;
+    }
+    // Chunk j's parity: chunk 0 with the ten metadata bytes in front.
+    static std::vector<u8> Parity(const std::vector<u8>& page, u32 j) {
+        static const BCH code(13, 0x201B, 8, 8 * 522);
+        u8 r[13];
+        code.Remainder(&page[j ? 10 + 525 * j : 0], j ? 512 : 522, BCH::LSB_FIRST, r);
+        std::vector<u8> p;
+        for (u8 b : r) p.push_back(BCH::ReverseBits(b));
+        return p;
+    }
+    void ExpectCoded(const std::vector<u8>& page) {
+        for (u32 j = 0; j < 4; ++j)
+            EXPECT_EQ(std::vector<u8>(&page[10 + 525 * j + 512], &page[10 + 525 * j + 525]), Parity(page, j)) << j;
+    }
+};
+
+TEST_F(Imx28EndToEnd, DbbtPagesPerSocketMapsAndTheirReadBack) {
+    SetUpImage();
+    sim::JobConfig job = Imx28Job();
+    Device(job, 0).badBlocks = {30};
+    Device(job, 1).badBlocks = {5};
+    Device(job, 2).badBlocks = {2, 22};
+    Device(job, 3).badBlocks = {6, 21, 25};
+    StartErased(job);
+    ASSERT_EQ(Program(), 0);
+    ASSERT_EQ(Verify(), 0);
+    EXPECT_TRUE(Failures().empty());
+    EXPECT_TRUE(Posted("PageDataGet-Device bad block igored DUT 3 block: 5"));
+    for (int s = 0; s < 4; ++s) {
+        SCOPED_TRACE(s);
+        std::set<u32> bad(Bad(s).begin(), Bad(s).end());
+        for (u32 b = 0; b < 4; ++b) EXPECT_TRUE(bad.count(b) || HoldsImageBlock(s, b, b)) << b;
+        for (u32 b = 4; b < 8; ++b) {
+            if (bad.count(b)) continue;
+            std::vector<u8> h = Built(s, b, 0), image = ImagePageBytes(b, 0);
+            EXPECT_EQ(std::string(&h[14], &h[18]), "DBBT");
+            EXPECT_EQ(LoadLE32(&h[22]), Bad(s).size());
+            EXPECT_EQ(LoadLE32(&h[26]), 1u);
+            u32 sum = 0;
+            for (u32 i = 14; i < 522; ++i) sum += h[i];
+            EXPECT_EQ(LoadLE32(&h[10]), ~sum);
+            EXPECT_TRUE(std::equal(h.begin(), h.begin() + 10, image.begin()));
+            EXPECT_TRUE(std::equal(h.begin() + 30, h.begin() + 522, image.begin() + 30));
+            ExpectCoded(h);
+            std::vector<u8> l = Built(s, b, 4);
+            EXPECT_EQ(l[0], 0x00);
+            EXPECT_EQ(std::vector<u8>(&l[1], &l[10]), std::vector<u8>(9, 0xFF));
+            EXPECT_EQ(LoadLE32(&l[14]), Bad(s).size());
+            for (size_t k = 0; k < Bad(s).size(); ++k) EXPECT_EQ(LoadLE32(&l[18 + 4 * k]), Bad(s)[k]);
+            ExpectCoded(l);
+            for (u32 pg : {1u, 2u, 3u, 5u, 6u, 7u}) EXPECT_EQ(ReadPage(s, b, pg), ImagePageBytes(b, pg)) << b;
+        }
+        for (u32 b = 8; b < 18; ++b) EXPECT_TRUE(HoldsImageBlock(s, b, b)) << b;
+        for (u32 b : {18u, 19u}) EXPECT_TRUE(BlockErased(s, b)) << b;
+        for (u32 l = 20; l < 28; ++l) EXPECT_TRUE(HoldsImageBlock(s, SkipFrom(s, l, 20), l)) << l;
+    }
+    // The bad blocks of partition 2 moved the data up.
+    EXPECT_TRUE(Posted("SKT:2, Blocks mapped 22 --> 23"));
+    EXPECT_TRUE(Posted("SKT:1, Blocks mapped 25 --> 27"));
+
+    // Programmed before: the DBBT lists give the bad blocks.
+    EXPECT_EQ(PowerCycle(), 0);
+    EXPECT_TRUE(trace().Contains("m_bb_mgr_p->BB_GetBadBlockInfo(BadBlockInfo_p) return TRUE\n"));
+    EXPECT_TRUE(PostedSinceCycle("DBBT-Table found in Dut: 1  indx: 4  BB Count: 3"));
+    EXPECT_TRUE(PostedSinceCycle("Skt1 bad blocks= < 3> 6, 21, 25,"));
+    EXPECT_TRUE(Failures().empty());
+    // One device fresh again among programmed ones.
+    for (u32 b : {4u, 6u, 7u}) Dev(1).EraseBlock(b);
+    EXPECT_EQ(PowerCycle(), 0);
+    EXPECT_TRUE(PostedSinceCycle("Fresh and Reprogram devices are mixed  skt:3 badDUT:2 2"));
+    EXPECT_EQ(Failures(), Strings{enginetest::Failure(6, 2, 0x4242, 1)});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 nandalg_scheme_test(bbm_image_boot_tests
   bbm/image/BootCodes_test.cpp
   bbm/image/Icera_test.cpp
+  bbm/image/Imx28_test.cpp
   bbm/image/Mx_test.cpp
   bbm/image/Voicemate2_test.cpp
 )
@@ -11,6 +12,10 @@ nandalg_test(bbm_image_boot_e2e_tests
   engine/EngineFixture.cpp
   engine/OperationFixture.cpp
   bbm/image/BootEndToEnd_test.cpp
+)
+# The Windows CE style block table.
+nandalg_scheme_test(bbm_image_wince_tests
+  bbm/image/SamMS_test.cpp
 )
 # The MTK image schemes: their spare codes, the WCT layouts (FMD4, FMD5 and
 # the V306 revision), the file-transfer and FDM 4.5 layouts, malformed

@@ -45,3 +45,11 @@ nandalg_test(bbm_partition_schemes_e2e_tests
   PartitionHarness.cpp
   bbm/partition/SchemesEndToEnd_test.cpp
 )
+# The gap-form variants end to end.
+nandalg_test(bbm_partition_gap_e2e_tests
+  engine/EngineFixture.cpp
+  engine/OperationFixture.cpp
+  SchemeHarness.cpp
+  PartitionHarness.cpp
+  bbm/partition/GapEndToEnd_test.cpp
+)

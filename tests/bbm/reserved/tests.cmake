@@ -11,3 +11,11 @@ nandalg_test(bbm_reserved_nr_e2e_tests
   engine/OperationFixture.cpp
   bbm/reserved/NrEndToEnd_test.cpp
 )
+# The reserve schemes with tables of their own: the RBA table family, and
+# the FS map, boot-area, Motorola and WSP schemes.
+nandalg_scheme_test(bbm_reserved_rba_tests
+  bbm/reserved/Rba_test.cpp
+)
+nandalg_scheme_test(bbm_reserved_maps_tests
+  bbm/reserved/ReservedMaps_test.cpp
+)

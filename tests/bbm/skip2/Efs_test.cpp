@@ -252,6 +252,22 @@ TEST_F(Efs, AFileSystemPastTheDeviceIsError40) {
     }
 }
 
+// Sizes from the job past the device end with the device: no walk over
+// blocks that are not there.
+TEST_F(Efs, LayoutsPastTheDeviceEndWithTheDevice) {
+    for (u32 id : {9u, 56u, 43u}) {
+        // All code: the device from block 0, bad block 3 skipped.
+        ASSERT_EQ(Scan(MakeCase(id, Layout(kNone, kNone, kNone - 16), {{{3}, {}, {}, {}}})), 0) << id;
+        EXPECT_EQ(Map(0, 4), (std::vector<u32>{0, 1, 2, 4})) << id;
+        Destroy();
+        // All gap: its program enables end with the device.
+        Build(MakeCase(id, Layout(kNone, kNone, 0)));
+        Initialize();
+        EXPECT_EQ(host().CallCount("BlockEnableSet"), 64u) << id;
+        Destroy();
+    }
+}
+
 TEST_F(Efs, ARefusingHostGetsNoMaps) {
     SchemeCase sc = MakeCase(9, Layout(40, 40, 30), {{{}, {40}, {}, {}}});
     sc.refuseFailures = true;

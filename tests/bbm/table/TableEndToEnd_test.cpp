@@ -126,5 +126,93 @@ TEST_F(TableEndToEnd, Imx25TableAreaAndBlankTablePages) {
     ExpectReadBack();
 }
 
+// 270: both copies in the reserved blocks after the partitions; a device
+// whose main copy is gone is read from its mirror.
+TEST_F(TableEndToEnd, ReservedTableBlocksAndTheMirror) {
+    const std::vector<Part> layout = {{0, 11, 9}};
+    const std::vector<u32> bad[4] = {{}, {3}, {15}, {13, 14}};
+    const u32 mainAt[4] = {15, 15, 14, 15}, mirrorAt[4] = {14, 14, 13, 12};
+    sim::JobConfig job = TableJob(270, layout);
+    for (int s = 0; s < 4; ++s) Device(job, s).badBlocks = bad[s];
+    StartErased(job);
+    ASSERT_EQ(Program(), 0);
+    ASSERT_EQ(Verify(), 0);
+    EXPECT_TRUE(Failures().empty());
+    for (int s = 0; s < 4; ++s) {
+        SCOPED_TRACE("socket index " + std::to_string(s));
+        ExpectData(s, bad[s], 0, 9);
+        EXPECT_EQ(ReadPage(s, mainAt[s], 0), tabletest::QuarterReferencePage(Bytes(PageBytes(), 0xFF), 256, bad[s], false, true));
+        EXPECT_EQ(ReadPage(s, mirrorAt[s], 0), tabletest::QuarterReferencePage(Bytes(PageBytes(), 0xFF), 256, bad[s], true, true));
+        for (u32 p = 1; p < Pages(); ++p) EXPECT_TRUE(Dev(s).PageErased(mainAt[s], p)) << p;
+    }
+    kv->PowerDown();
+    Dev(1).EraseBlock(3);
+    Dev(0).EraseBlock(15);  // socket 0 keeps only its mirror
+    ASSERT_EQ(kv->PowerUp(), 0);
+    EXPECT_TRUE(Failures().empty());
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(BadOn(s), bad[s]) << s;
+    // A fresh device in a socket that held a programmed one.
+    kv->PowerDown();
+    Dev(2).EraseBlock(14);
+    Dev(2).EraseBlock(13);
+    kv->PowerUp();
+    EXPECT_EQ(Failures(), Strings{Failure(6, 0x4, 0x4242, 1)});
+}
+
+// 53 and 72: the list block in each socket's first good block, the image
+// after it; 39: the list page in page 15 of block 0 with its CRC-32.
+TEST_F(TableEndToEnd, SkipListsInTheirBlocks) {
+    const std::vector<u32> bad[4] = {{}, {0}, {2, 5}, {1}};
+    const u32 firstGood[4] = {0, 1, 0, 0};
+    for (u32 id : {53u, 72u}) {
+        SCOPED_TRACE("scheme " + std::to_string(id));
+        sim::JobConfig job = Job(id);
+        for (int s = 0; s < 4; ++s) Device(job, s).badBlocks = bad[s];
+        StartErased(job);
+        // Socket index 1's bad block 0 fails it at the base checks.
+        EXPECT_EQ(Failures().size(), 1u);
+        ASSERT_EQ(Program(), 0);
+        ASSERT_EQ(Verify(), 0);
+        const u32 images = 16 - kSmallMaxBad;  // D - M image blocks, then the list block
+        for (int s = 0; s < 4; ++s) {
+            if (s == 1) continue;
+            SCOPED_TRACE("socket index " + std::to_string(s));
+            Bytes page = ReadPage(s, firstGood[s], 0);
+            EXPECT_EQ(std::string(page.begin(), page.begin() + 13), id == 53 ? "NAND128MMODE4" : "NAND002GMODE5");
+            const u32 at = id == 53 ? 19 : 20;
+            EXPECT_EQ(page[16], bad[s].size() + 1);
+            for (size_t k = 0; k < bad[s].size(); ++k) EXPECT_EQ(page[at + 2 * k], bad[s][k]);
+            EXPECT_EQ(ReadPage(s, firstGood[s], 3), page);
+            for (u32 k = 0; k < images; ++k) EXPECT_TRUE(HoldsImageBlock(s, KthGoodBlock(s, k + 1), k)) << k;
+        }
+        prog->Disconnect();
+        kv = nullptr;
+    }
+}
+
+TEST_F(TableEndToEnd, PalmOneListPage) {
+    alg_params.pages_per_blk = 16;
+    MakeImage(16);
+    const std::vector<u32> bad[4] = {{}, {2}, {1, 3}, {5}};
+    sim::JobConfig job = Job(39);
+    for (int s = 0; s < 4; ++s) Device(job, s).badBlocks = bad[s];
+    StartErased(job);
+    EXPECT_TRUE(Failures().empty());
+    ASSERT_EQ(Program(), 0);
+    ASSERT_EQ(Verify(), 0);
+    for (int s = 0; s < 4; ++s) {
+        SCOPED_TRACE("socket index " + std::to_string(s));
+        Bytes page = ReadPage(s, 0, 15);
+        EXPECT_EQ(Bytes(page.begin(), page.begin() + 5), (Bytes{0xCE, 0xFA, 0xAD, 0xBA, static_cast<u8>(bad[s].size())}));
+        const size_t tail = 8 + 4 * bad[s].size();
+        EXPECT_EQ(Bytes(page.begin() + tail, page.begin() + tail + 4), (Bytes{0xAF, 0xDE, 0xFE, 0xCA}));
+        for (size_t k = 0; k < bad[s].size(); ++k) EXPECT_EQ(page[8 + 4 * k], bad[s][k]);
+        EXPECT_NE(Bytes(page.begin() + 2049, page.begin() + 2053), Bytes(4, 0xFF));
+        for (u32 p = 0; p < 15; ++p)
+            EXPECT_TRUE(std::equal(ImagePage(0, p), ImagePage(0, p) + PageBytes(), ReadPage(s, 0, p).begin())) << p;
+        for (u32 k = 1; k < 16 - kSmallMaxBad; ++k) EXPECT_TRUE(HoldsImageBlock(s, KthGoodBlock(s, k), k)) << k;
+    }
+}
+
 }  // namespace
 }  // namespace enginetest

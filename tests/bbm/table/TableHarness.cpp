@@ -55,6 +55,19 @@ Bytes Imx25ReferencePage(const std::vector<u32>& bad, bool mirror, bool wide, u3
     return Page(bad, mirror, wide, true, mirror ? kMirrorParity : kMainParity, devBlocks / 4 > 512 ? 2 : 1, false);
 }
 
+Bytes QuarterReferencePage(Bytes base, u32 q, const std::vector<u32>& bad, bool mirror, bool wide) {
+    std::fill(base.begin(), base.begin() + q, 0xFF);
+    std::copy(mirror ? kMirror : kMain, (mirror ? kMirror : kMain) + 5, base.begin() + q);
+    base[q + 5] = 0xFF;
+    for (u32 b : bad) ClearEntry(base, b / 4, b);
+    if (wide) base = Swapped(base);
+    const u32 v = make_ecc_512byte(base.data()), w = make_ecc_3byte(&base[q]);
+    for (u32 k = 0; k < 3; ++k) base[q + 6 + k] = static_cast<u8>(v >> (8 * k));
+    base[q + 9] = static_cast<u8>(w);
+    base[q + 10] = static_cast<u8>(w >> 8);
+    return base;
+}
+
 Bytes TableHarness::TablePage(int s, u32 logical, u32 page, BadBlockMgr::DATA_MODE_E* mode) {
     ImagePageInfo info = WholeImage();
     BadBlockMgr::DATA_MODE_E m = BadBlockMgr::DATA_MODE_COMMON;

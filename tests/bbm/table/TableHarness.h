@@ -43,6 +43,12 @@ Bytes NfcReferencePage(const std::vector<u32>& bad, bool mirror, bool wide);
 Bytes MeccReferencePage(const std::vector<u32>& bad, bool mirror, bool wide);
 Bytes Imx25ReferencePage(const std::vector<u32>& bad, bool mirror, bool wide, u32 devBlocks);
 
+// The main-area-quarter page: from base, bytes 0 .. q - 1 all ones, the
+// signature ("Bbt0" or "1tbB", 01, FF) at q, the entries at b / 4, the
+// exchange on a 16-bit bus, then the two Hamming codes at q + 6 .. q + 10,
+// low byte first.
+Bytes QuarterReferencePage(Bytes base, u32 q, const std::vector<u32>& bad, bool mirror, bool wide);
+
 class TableHarness : public partitiontest::PartitionHarness {
 protected:
     // Page `page` of a logical block as the scheme hands it to socket s
