@@ -16,6 +16,7 @@ set(NANDALG_BBM_SOURCES
   bbm/image/MtkPages.cpp
   bbm/image/MtkWctScheme.cpp
   bbm/image/MtkFileTransScheme.cpp
+  bbm/image/SectorBch.cpp
   bbm/partition/PartitionModel.cpp
   bbm/table/Bbt0Table.cpp
   bbm/table/Bbt0PartitionScheme.cpp
@@ -111,6 +112,7 @@ set(NANDALG_BBM_SOURCES
   bbm/reserved/BBMgr_Monahans_InternalECC.cpp
   bbm/reserved/BBMgr_Monahans_InternalECC_V2.cpp
   bbm/image/BBMgr_MTK_WCT_V306.cpp
+  bbm/image/BBMgr_MTK_WCT_V310.cpp
   bbm/partition/BBMgr_QMPBRCMECC.cpp
   bbm/BBMgr_MTK6516.cpp
   bbm/image/BBMgr_ICERA_4bitECC.cpp
