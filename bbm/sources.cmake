@@ -16,6 +16,7 @@ set(NANDALG_BBM_SOURCES
   bbm/image/MtkPages.cpp
   bbm/image/MtkWctScheme.cpp
   bbm/image/MtkFileTransScheme.cpp
+  bbm/image/SectorBch.cpp
   bbm/partition/PartitionModel.cpp
   bbm/table/Bbt0Table.cpp
   bbm/table/Bbt0PartitionScheme.cpp
@@ -50,6 +51,7 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/BBMgr_QualcommEFS.cpp
   bbm/BBMgr_Skip_Inventec.cpp
   bbm/BBMgr_Skip_DPS.cpp
+  bbm/partition/BBMgr_PalmMP.cpp
   bbm/BBMgr_Skip_RGB.cpp
   bbm/partition/BBMgr_GenericMPF.cpp
   bbm/partition/BBMgr_X-Loader_Skip.cpp
@@ -94,10 +96,12 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/BBMgr_HarmanMPF.cpp
   bbm/BBMgr_Skip_Monahans_ECC.cpp
   bbm/reserved/BBMgr_Monahans_AtmelECC.cpp
+  bbm/partition/BBMgr_PhoenixSkipType.cpp
   bbm/BBMgr_Block0OnlyType.cpp
   bbm/xsr/BBMgr_ADI_XSR.cpp
   bbm/image/BBMgr_MTK_WCT.cpp
   bbm/reserved/BBMgr_MTK_WSP.cpp
+  bbm/partition/BBMgr_MTK_MTD_MP.cpp
   bbm/partition/BBMgr_Skip_Partition_V21.cpp
   bbm/partition/BBMgr_Skip_MPF_OMAP.cpp
   bbm/reserved/BBMgr_PAN_No_Map_Config.cpp
@@ -109,6 +113,7 @@ set(NANDALG_BBM_SOURCES
   bbm/reserved/BBMgr_Monahans_InternalECC.cpp
   bbm/reserved/BBMgr_Monahans_InternalECC_V2.cpp
   bbm/image/BBMgr_MTK_WCT_V306.cpp
+  bbm/image/BBMgr_MTK_WCT_V310.cpp
   bbm/partition/BBMgr_QMPBRCMECC.cpp
   bbm/BBMgr_MTK6516.cpp
   bbm/image/BBMgr_ICERA_4bitECC.cpp
@@ -120,7 +125,9 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_BCH24EC.cpp
   bbm/table/BBMgr_MPF_MECC.cpp
   bbm/BBMgr_Skip_with_Check_image_ECC.cpp
+  bbm/partition/BBMgr_MPF_IECC.cpp
   bbm/table/BBMgr_GMPF_NFC_IMX25_BBT.cpp
+  bbm/partition/BBMgr_Skip_MixedECC.cpp
   bbm/partition/BBMgr_Skip_ECC_BL.cpp
   bbm/xsr/BBMgr_Samsung_GBBM2_XSR.cpp
   bbm/partition/BBMgr_QualcommMPF_21_Enhance.cpp
@@ -131,6 +138,7 @@ set(NANDALG_BBM_SOURCES
   bbm/reserved/BBMgr_RBA_LGE14.cpp
   bbm/reserved/BBMgr_RBA_LGE22.cpp
   bbm/image/BBMgr_GMPF_NFC_IMX28_BBT.cpp
+  bbm/partition/BBMgr_MPF_DaVinci.cpp
   bbm/partition/BBMgr_MarvellMPF.cpp
   bbm/BBMgr_SKIP_OMAP4FX7500.cpp
   bbm/partition/BBMgr_HarmanMPF_V3.cpp

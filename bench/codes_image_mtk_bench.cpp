@@ -1,12 +1,13 @@
 // The MTK spare codes run on every page an MTK scheme builds: their
 // throughput in bytes of data coded per second, per code and per 2048-byte
-// page in each layout.
+// page in each layout, and the V310 sector code.
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <vector>
 
 #include "image/MtkSpareArea.h"
+#include "image/SectorBch.h"
 
 namespace {
 
@@ -56,5 +57,18 @@ void BM_MtkSparePage(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2048);
 }
 BENCHMARK(BM_MtkSparePage)->Arg(0)->Arg(1);
+
+// The V310 BCH code of one 528-byte sector (520 bytes covered), as every
+// generated sector pays it.
+void BM_make_ecc_512_4bit_v31(benchmark::State& state) {
+    auto sector = RandomBytes(528);
+    for (auto _ : state) {
+        make_ecc_512_4bit_v31(sector.data());
+        benchmark::DoNotOptimize(sector.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 520);
+}
+BENCHMARK(BM_make_ecc_512_4bit_v31);
 
 }  // namespace

@@ -618,7 +618,9 @@ void BBMgr_GMPF_NFC_IMX28_BBT::BuildChipIdPage(u32 block, u32 page, u8** data) {
 void BBMgr_GMPF_NFC_IMX28_BBT::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& info) {
     const u32 q = m_page_sz_bytes;
     mode = DATA_MODE_COMMON;
-    if (block != m_dwChipIDBlock) {
+    // The one-page window is the CHIP-ID page's; without CHIP-ID programming
+    // the block is an ordinary one.
+    if (block != m_dwChipIDBlock || !m_dwChipIDProgramming) {
         BadBlockMgr::PageDataGet(block, page, mode, data, info);
     } else {
         const u64 window = info.end_data_p >= info.beg_data_p ? u64(info.end_data_p - info.beg_data_p) + 1 : 0;

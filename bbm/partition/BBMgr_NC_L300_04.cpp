@@ -78,8 +78,8 @@ int BBMgr_NC_L300_04::MapSocket(int s) {
         const u64 last = std::min<u64>(end + d, m_dev_blocks - 1ull);
         WalkPolicy skip;
         skip.search = BadSearch::Anywhere;
-        WalkPartition(map, m_dev_blocks, list, WalkSpan{static_cast<u32>(first), static_cast<u32>(last), start, start, end},
-                      skip, s, j);
+        WalkPartition(map, m_dev_blocks, list,
+                      WalkSpan{static_cast<u32>(first), static_cast<u32>(last), start, start, end}, skip, s, j);
     }
     return refused;
 }

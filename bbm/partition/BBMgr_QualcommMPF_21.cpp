@@ -132,6 +132,15 @@ void DataOffsetPartitions::BlockNumTranslate(u32 logical, u32* physical) {
     TranslateByMaps(m_pdwBlockMap, m_dev_blocks, logical, physical);
 }
 
+void DataOffsetPartitions::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& info) {
+    BadBlockMgr::PageDataGet(block, page, mode, data, info);
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if (m_pdwBlockMap[s] && block < m_dev_blocks && m_pdwBlockMap[s][block] < m_dev_blocks) continue;
+        mode = DATA_MODE_PER_SOCKET;
+        data[s] = nullptr;
+    }
+}
+
 int DataOffsetPartitions::BadBlocksReadNotify() {
     int result = BadBlockMgr::BadBlocksReadNotify();
     if (result == 0) result = MapBlocks();

@@ -16,6 +16,10 @@ public:
     void BlockNumTranslate(u32 logical, u32* physical) override;
     u32 NumBlocksProgGet() override { return m_dev_blocks; }
     int BadBlocksReadNotify() override;
+    // A socket without a device block for the image block gets no page: the
+    // engine would program it into whatever block the all-ones entry
+    // addresses.
+    void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& info) override;
     int HasSpecialBBmark() override { return 1; }
     u16* GetSpecialBBmark() override { return m_pSpecialBBmark; }
     ~DataOffsetPartitions() noexcept(false) override;

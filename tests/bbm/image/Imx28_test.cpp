@@ -424,6 +424,14 @@ TEST_F(Imx28Test, FcbCheckOnTheImagesFirstPage) {
     }
 }
 
+// Without CHIP-ID programming the CHIP-ID block is programmed like any
+// other, from the whole request.
+TEST_F(Imx28Test, ChipIdBlockIsOrdinaryWhileChipIdProgrammingIsOff) {
+    const auto& out = Run(Case(128, Partitions({{0, 7, 8}, {8, 99, 80}, {100, 127, 28}}, {{"ChipID-Sector", 120}})));
+    ASSERT_EQ(out.errorStep, Step::None) << out.errorMessage;
+    EXPECT_EQ(out.Find(Pass::Program, 0, 120, 0)->data, PageData::ImagePage(120, 0));
+}
+
 class Imx28Dbbt : public Imx28Test {
 protected:
     // Partition 0 holds the FCB copies and the DBBT blocks 4..7; the image's

@@ -10,6 +10,8 @@
 #include <sstream>
 
 #include "MtkCases.h"
+#include "MtkV310Cases.h"
+#include "image/SectorBch.h"
 #include "Runner.h"
 #include "SAM_KA300U013A_FBGA137.h"
 
@@ -60,14 +62,15 @@ protected:
     static u32 B() { return 4 * P(); }
 
     // Runs the job; bad blocks by socket index (user socket 4 - index).
-    int Run(const std::map<std::string, u32>& features, const std::array<std::vector<u32>, 4>& bad) {
+    int Run(const std::map<std::string, u32>& features, const std::array<std::vector<u32>, 4>& bad,
+            const char* operations = "\"power_up\", \"erase\", \"program\", \"verify\", \"power_down\"") {
         {
             std::ofstream f(m_dir / "image.bin", std::ios::binary);
             f.write(reinterpret_cast<const char*>(m_image.data()), static_cast<std::streamsize>(m_image.size()));
         }
         std::ostringstream job;
         job << "image = \"image.bin\"\n"
-            << "operations = [\"power_up\", \"erase\", \"program\", \"verify\", \"power_down\"]\n[features]\n";
+            << "operations = [" << operations << "]\n[features]\n";
         for (const auto& f : features) job << "\"" << f.first << "\" = " << f.second << "\n";
         job << "[parameters]\nfpga = \"standard\"\n";
         for (int i = 0; i < 4; ++i) {
@@ -300,6 +303,60 @@ TEST_F(MtkJobs, FdmJobPlacesPartitionsFromSlots) {
         EXPECT_EQ(LoadLE32(&list[48 + 8]), p5[s]);
         EXPECT_EQ(std::string(list.begin() + 60, list.begin() + 64), "RESB");
     }
+}
+
+// 232 on an x16 device of 512 + 16-byte pages (so a factory mark lies at
+// the re-mark indicator): each socket's own placement and pages, then a
+// second power-up that reads the programmed devices back by their re-mark
+// blocks instead of their factory marks. The re-mark indicator lies where the
+// engine's image check looks for a bad-block mark, so that check is off.
+TEST_F(MtkJobs, V310JobProgramsEachSocketAndReadsItsDevicesBack) {
+    Use(64, 8, 256);
+    v310test::ImFile im;
+    im.ioWidth = 16;
+    v310test::WriteIm(m_image, im, P(), 4, true);
+    const int rc = Run({{"Bad block handling type", 232}, {"bad block detection", 2}, {"Check BB Marker In DataFile", 0}}, {{{1}, {6}, {41}, {63}}},
+                       "\"power_up\", \"erase\", \"program\", \"verify\", \"power_down\", \"power_up\", "
+                       "\"power_down\"");
+    ASSERT_EQ(rc, 0) << m_summary.str() << m_log;
+    // Socket 0 passes its bad block 1 in boot region 0 (the code area moves
+    // up one index), socket 1 takes the backup 9 for its bad CBR block 6,
+    // socket 2 the reserve 45 for its bad data block 41, socket 3's re-mark
+    // block is 62 below its bad last block.
+    const std::vector<std::vector<u32>> code = {{6, 7, 8, 9, 12, 13, 14}, {5, 9, 7, 8, 11, 12, 13},
+                                                {5, 6, 7, 8, 11, 12, 13}, {5, 6, 7, 8, 11, 12, 13}};
+    const u32 a[4] = {6, 5, 5, 5};
+    for (int s = 0; s < 4; ++s) {
+        SCOPED_TRACE(s);
+        ExpectImageBlock(s, 6, code[s][1]);
+        ExpectImageBlock(s, 10, code[s][5]);
+        ExpectImageBlock(s, 22, 40);
+        ExpectImageBlock(s, 23, s == 2 ? 45 : 41);
+        // The CBR page names the code area start, its sector coded.
+        std::vector<u8> cbr = Dumped(s, code[s][0], 0);
+        SwapPairs(cbr);
+        EXPECT_EQ(LoadLE32(&cbr[64]), a[s]);
+        std::vector<u8> coded = cbr;
+        make_ecc_512_4bit_v31(coded.data());
+        EXPECT_TRUE(coded == cbr);
+        // Image 1's mapping table: the indexes of logical 10 to 12.
+        std::vector<u8> map = Dumped(s, code[s][4], 0);
+        SwapPairs(map);
+        const std::vector<std::vector<u32>> entries = {{13, 14, 17}, {12, 13, 16}, {12, 13, 16}, {12, 13, 16}};
+        for (u32 t = 0; t < 3; ++t) EXPECT_EQ(LoadLE32(&map[4 * t]), entries[s][t]) << t;
+        // The re-mark page: the text, and 0x1234 in device word 256.
+        std::vector<u8> remark = Dumped(s, s == 3 ? 62 : 63, 0);
+        SwapPairs(remark);
+        EXPECT_EQ(std::string(remark.begin(), remark.begin() + 14), "REMARKED BLOCK");
+        EXPECT_EQ(LoadLE16(&remark[512]), 0x1234);
+    }
+    // Only the first power-up, over fresh devices, falls back to the
+    // factory marks.
+    size_t fallbacks = 0;
+    for (size_t at = 0; (at = m_log.find("Use BBMARK_DEFAULT BB mark style As error met", at)) != std::string::npos; ++at)
+        ++fallbacks;
+    EXPECT_EQ(fallbacks, 1u) << m_log;
+    EXPECT_EQ(m_log.find("will to disable re-program ones"), std::string::npos) << m_log;
 }
 
 }  // namespace

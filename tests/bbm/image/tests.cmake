@@ -26,6 +26,7 @@ nandalg_scheme_test(bbm_image_mtk_tests
   bbm/image/MtkWctFmd5_test.cpp
   bbm/image/MtkFileTrans_test.cpp
   bbm/image/MtkMalformed_test.cpp
+  bbm/image/MtkV310_test.cpp
 )
 # On the stand-in programmer, as nandjob runs a job file.
 nandalg_scheme_test(bbm_image_mtk_e2e_tests

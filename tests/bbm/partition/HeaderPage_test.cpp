@@ -155,6 +155,11 @@ TEST_F(HeaderPage, LayoutsAndPagesTheHeaderCannotDescribeAreRefused) {
     EXPECT_TRUE(Posted("BBMgr_Skip_Avaya::Initialize===> Partition table check failed!"));
     EXPECT_TRUE(Posted("Partition 2 start 21 not contiguous with Parition 1 end 19\n"));
     Destroy();
+    // No memory for the headers, or for a header page.
+    EXPECT_EQ(InitializeWithBuffers(AvayaCase(Contiguous()), 0), "Allocation of partition headers Failed.");
+    Destroy();
+    EXPECT_EQ(InitializeWithBuffers(AvayaCase(Contiguous()), 3), "Allocation of header pages Failed.");
+    Destroy();
     // Partitions past the ninth need not be there; a tenth need not follow.
     sc = AvayaCase(Contiguous());
     sc.features["QMP Partition 11 Start"] = 100;

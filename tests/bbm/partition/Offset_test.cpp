@@ -71,14 +71,34 @@ TEST_F(Offset, OffsetMustBeWholeBlocksOfBusWords) {
         bool accepted;
     } cases[] = {
         // 64 pages of 2048 + 64 bytes: 135,168 units a block.
-        {"8-bit two blocks", [] { auto g = partitiontest::ByteGeometry(2048, 64, 64); g.devBlocks = 16; return g; }(),
+        {"8-bit two blocks",
+         [] {
+             auto g = partitiontest::ByteGeometry(2048, 64, 64);
+             g.devBlocks = 16;
+             return g;
+         }(),
          270336, true},
-        {"8-bit one unit more", [] { auto g = partitiontest::ByteGeometry(2048, 64, 64); g.devBlocks = 16; return g; }(),
+        {"8-bit one unit more",
+         [] {
+             auto g = partitiontest::ByteGeometry(2048, 64, 64);
+             g.devBlocks = 16;
+             return g;
+         }(),
          270337, false},
         // The same block on a 16-bit bus counts 1,056 words a page.
-        {"16-bit one block", [] { auto g = partitiontest::TargetGeometry(64); g.devBlocks = 16; return g; }(), 67584,
-         true},
-        {"16-bit counted in bytes", [] { auto g = partitiontest::TargetGeometry(64); g.devBlocks = 16; return g; }(),
+        {"16-bit one block",
+         [] {
+             auto g = partitiontest::TargetGeometry(64);
+             g.devBlocks = 16;
+             return g;
+         }(),
+         67584, true},
+        {"16-bit counted in bytes",
+         [] {
+             auto g = partitiontest::TargetGeometry(64);
+             g.devBlocks = 16;
+             return g;
+         }(),
          135168 + 1056, false},
     };
     for (const auto& c : cases) {
@@ -124,7 +144,8 @@ TEST_F(Offset, ShiftedImageBlocksSkipEachSocketsBadBlocks) {
             sc.badBlocks = c.bad;
             ASSERT_EQ(Scan(sc).errorStep, Step::None) << m_outcome.errorMessage;
             for (int s = 0; s < 4; ++s)
-                EXPECT_EQ(MapOf(s), ShiftedMap(layout, c.bad[s], 128, c.d)) << "id " << id << " D " << c.d << " s " << s;
+                EXPECT_EQ(MapOf(s), ShiftedMap(layout, c.bad[s], 128, c.d))
+                    << "id " << id << " D " << c.d << " s " << s;
             EXPECT_TRUE(m_outcome.placements.empty());
             ExpectFailures({});
             Destroy();
@@ -147,9 +168,9 @@ TEST_F(Offset, ShiftedImageBlocksSkipEachSocketsBadBlocks) {
 
 TEST_F(Offset, TooFewSpareBlocksReportTheSocket) {
     SchemeCase sc = OffsetCase(115, {{0, 9, 8}, {10, 19, 10}}, 1);
-    sc.badBlocks[0] = {1, 2};      // exactly the spares
-    sc.badBlocks[2] = {1, 2, 3};   // one too many in partition 0
-    sc.badBlocks[3] = {15};        // partition 1 has no spare
+    sc.badBlocks[0] = {1, 2};     // exactly the spares
+    sc.badBlocks[2] = {1, 2, 3};  // one too many in partition 0
+    sc.badBlocks[3] = {15};       // partition 1 has no spare
     ASSERT_EQ(Scan(sc).errorStep, Step::None) << m_outcome.errorMessage;
     ExpectFailures({FailureExpect{6, 0x4, 0, 1}, FailureExpect{6, 0x8, 0, 1}});
     EXPECT_TRUE(Posted(ShortMessage(kShort, 0, 2)));
@@ -192,6 +213,12 @@ TEST_F(Offset, NcPartitionZeroStaysInPlaceAndBlockSevenMustBeGood) {
     EXPECT_EQ(map1[49], 50u);  // partition 1 has ten spares; the last entry passes End only with the bad one
     EXPECT_EQ(MapOf(2)[4], kAllOnes);
 
+    // Image blocks without a device block get no page on that socket.
+    ProgramPass();
+    EXPECT_EQ(m_outcome.Find(schemetest::Pass::Program, 0, 3, 0)->data, schemetest::PageData::None());
+    EXPECT_EQ(m_outcome.Find(schemetest::Pass::Program, 1, 3, 0)->data, schemetest::PageData::ImagePage(3, 0));
+    EXPECT_EQ(m_outcome.Find(schemetest::Pass::Program, 2, 9, 0)->data, schemetest::PageData::None());
+
     // With D = 2 partition 0's image blocks 2 .. 10 go to device blocks 0 .. 8.
     Destroy();
     sc = OffsetCase(182, layout, 2);
@@ -213,12 +240,33 @@ TEST_F(Offset, MarkTables) {
         {"16-bit, no position", 115, Small(), -1, {{0, 1}}},
         {"16-bit position 5 counts bytes", 115, Small(), 5, {{0, 1}, {2, 1}}},
         {"16-bit position 5 on 182 counts words", 182, Small(), 5, {{0, 1}, {5, 1}}},
-        {"8-bit 512-byte page", 115, [] { auto g = partitiontest::ByteGeometry(512, 16); g.devBlocks = 128; return g; }(),
-         -1, {{5, 3}}},
-        {"8-bit 512-byte page and position 7", 182,
-         [] { auto g = partitiontest::ByteGeometry(512, 16); g.devBlocks = 128; return g; }(), 7, {{5, 3}, {7, 3}}},
-        {"8-bit 2048-byte page and position 1", 115,
-         [] { auto g = partitiontest::ByteGeometry(2048, 64); g.devBlocks = 128; return g; }(), 1, {{0, 3}, {1, 3}}},
+        {"8-bit 512-byte page",
+         115,
+         [] {
+             auto g = partitiontest::ByteGeometry(512, 16);
+             g.devBlocks = 128;
+             return g;
+         }(),
+         -1,
+         {{5, 3}}},
+        {"8-bit 512-byte page and position 7",
+         182,
+         [] {
+             auto g = partitiontest::ByteGeometry(512, 16);
+             g.devBlocks = 128;
+             return g;
+         }(),
+         7,
+         {{5, 3}, {7, 3}}},
+        {"8-bit 2048-byte page and position 1",
+         115,
+         [] {
+             auto g = partitiontest::ByteGeometry(2048, 64);
+             g.devBlocks = 128;
+             return g;
+         }(),
+         1,
+         {{0, 3}, {1, 3}}},
         {"16-bit highest position", 115, Small(), 125, {{0, 1}, {62, 1}}},
     };
     for (const auto& c : cases) {
@@ -242,32 +290,91 @@ TEST_F(Offset, JobsTheyRefuse) {
         u32 code;
         const char* message;
     } cases[] = {
-        {"no partitions", {{0, 9, 9}}, {{"QMP Max Partitions", 0}}, {}, Step::Initialize, 553,
+        {"no partitions",
+         {{0, 9, 9}},
+         {{"QMP Max Partitions", 0}},
+         {},
+         Step::Initialize,
+         553,
          "Image Error: Number of Partitions set to 0."},
-        {"more partitions than blocks", {{0, 9, 9}}, {{"QMP Max Partitions", 129}}, {}, Step::Initialize, 553,
+        {"more partitions than blocks",
+         {{0, 9, 9}},
+         {{"QMP Max Partitions", 129}},
+         {},
+         Step::Initialize,
+         553,
          "QMP Max Partitions exceeds the device's blocks."},
-        {"all-ones count", {{0, 9, 9}}, {{"QMP Max Partitions", kAllOnes}}, {}, Step::Initialize, 553,
+        {"all-ones count",
+         {{0, 9, 9}},
+         {{"QMP Max Partitions", kAllOnes}},
+         {},
+         Step::Initialize,
+         553,
          "QMP Max Partitions exceeds the device's blocks."},
-        {"count above the features given", {{0, 9, 9}}, {{"QMP Max Partitions", 2}}, {}, Step::Initialize, 553,
+        {"count above the features given",
+         {{0, 9, 9}},
+         {{"QMP Max Partitions", 2}},
+         {},
+         Step::Initialize,
+         553,
          "Missing parameter: QMP Partition 1 Start"},
-        {"no offset", {{0, 9, 9}}, {}, {"QMP Data Offset"}, Step::Initialize, 553,
+        {"no offset",
+         {{0, 9, 9}},
+         {},
+         {"QMP Data Offset"},
+         Step::Initialize,
+         553,
          "Missing parameter: QMP Data Offset"},
-        {"names count from 0", {{0, 9, 9}}, {}, {"QMP Partition 0 Length"}, Step::Initialize, 553,
+        {"names count from 0",
+         {{0, 9, 9}},
+         {},
+         {"QMP Partition 0 Length"},
+         Step::Initialize,
+         553,
          "Missing parameter: QMP Partition 0 Length"},
-        {"End past the device", {{0, 128, 9}}, {}, {}, Step::Initialize, 553,
+        {"End past the device",
+         {{0, 128, 9}},
+         {},
+         {},
+         Step::Initialize,
+         553,
          "Partition End Address exceeds device size."},
-        {"End below Start", {{0, 9, 9}, {20, 10, 1}}, {}, {}, Step::Initialize, 553,
+        {"End below Start",
+         {{0, 9, 9}, {20, 10, 1}},
+         {},
+         {},
+         Step::Initialize,
+         553,
          "Partition Start address exceeds end address."},
-        {"Length above Size", {{0, 9, 11}}, {}, {}, Step::Initialize, 553,
+        {"Length above Size", {{0, 9, 11}}, {}, {}, Step::Initialize, 553, "Partition length exceeds partition size."},
+        {"wrapped Length",
+         {{0, 9, kAllOnes}},
+         {},
+         {},
+         Step::Initialize,
+         553,
          "Partition length exceeds partition size."},
-        {"wrapped Length", {{0, 9, kAllOnes}}, {}, {}, Step::Initialize, 553,
-         "Partition length exceeds partition size."},
-        {"mark position past the table", {{0, 9, 9}}, {{"BB Mark position", 126}}, {}, Step::Initialize, 553,
+        {"mark position past the table",
+         {{0, 9, 9}},
+         {{"BB Mark position", 126}},
+         {},
+         Step::Initialize,
+         553,
          "BB Mark position exceeds the mark table."},
-        {"all-ones mark position", {{0, 9, 9}}, {{"BB Mark position", kAllOnes}}, {}, Step::Initialize, 553,
+        {"all-ones mark position",
+         {{0, 9, 9}},
+         {{"BB Mark position", kAllOnes}},
+         {},
+         Step::Initialize,
+         553,
          "BB Mark position exceeds the mark table."},
         // A used End of all ones passes the layout checks and stops the scan.
-        {"used End of all ones", {{0, 9, 9}, {10, kAllOnes, 9}}, {}, {}, Step::PowerUp, 32,
+        {"used End of all ones",
+         {{0, 9, 9}, {10, kAllOnes, 9}},
+         {},
+         {},
+         Step::PowerUp,
+         32,
          "assert failed: endPart<m_dev_blocks"},
         // An offset past the device leaves nothing to program.
         {"offset past the device", {{0, 9, 9}}, {{"QMP Data Offset", 1056u * 4000}}, {}, Step::None, 0, ""},

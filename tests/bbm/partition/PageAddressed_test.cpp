@@ -44,11 +44,11 @@ class PageAddressed : public partitiontest::PartitionHarness {};
 
 TEST_F(PageAddressed, Registered) {
     schemetest::ExpectRegistryEntry(66, "Skip with Partition style", "bbm/partition/BBMgr_Skip_Partition.cpp");
-    schemetest::ExpectRegistryEntry(120, "Skip with Partition style", "bbm/partition/BBMgr_Skip_Partition_OMAP_boot.cpp");
+    schemetest::ExpectRegistryEntry(120, "Skip with Partition style",
+                                    "bbm/partition/BBMgr_Skip_Partition_OMAP_boot.cpp");
     schemetest::ExpectRegistryEntry(149, "Skip with Partition style",
                                     "bbm/partition/BBMgr_Skip_Partition_NO_OMAP_boot.cpp");
-    schemetest::ExpectRegistryEntry(215, "Skip with Partition V21 style",
-                                    "bbm/partition/BBMgr_Skip_Partition_V21.cpp");
+    schemetest::ExpectRegistryEntry(215, "Skip with Partition V21 style", "bbm/partition/BBMgr_Skip_Partition_V21.cpp");
 }
 
 TEST_F(PageAddressed, PagesBecomeBlocksTailsAndGapsSwitchedOff) {
@@ -63,16 +63,25 @@ TEST_F(PageAddressed, PagesBecomeBlocksTailsAndGapsSwitchedOff) {
         {"64 pages a block", 66, Blocks(16, 64), {{64, 191, 65}}, {"off 0", "off 3..15", "commit"}},
         // The End page inside block 2 counts the whole block.
         {"End page inside a block", 66, Blocks(16, 64), {{64, 130, 64}}, {"off 2", "off 0", "off 3..15", "commit"}},
-        {"two partitions", 66, Blocks(400), {{0, 99, 90}, {200, 299, 95}},
+        {"two partitions",
+         66,
+         Blocks(400),
+         {{0, 99, 90}, {200, 299, 95}},
          {"off 299..295", "off 99..90", "off 100..199", "off 300..399", "commit"}},
         // Without partitions 66 switches every block off, 149 none.
         {"no partitions 66", 66, Blocks(16), {}, {"off 0..15", "commit"}},
         {"no partitions 149", 149, Blocks(16), {}, {"commit"}},
         // 149 and 120 leave the first partition's tail and the gaps alone.
         {"149 keeps partition 1's tail", 149, Blocks(400), {{0, 99, 90}, {200, 299, 95}}, {"off 299..295", "commit"}},
-        {"120 boot area", 120, Blocks(400), {{0, 9, 3}, {200, 299, 95}},
+        {"120 boot area",
+         120,
+         Blocks(400),
+         {{0, 9, 3}, {200, 299, 95}},
          {"on 0..8", "off 9", "off 299..295", "commit"}},
-        {"215 as 66", 215, Blocks(400), {{0, 99, 90}, {200, 299, 95}},
+        {"215 as 66",
+         215,
+         Blocks(400),
+         {{0, 99, 90}, {200, 299, 95}},
          {"off 299..295", "off 99..90", "off 100..199", "off 300..399", "commit"}},
     };
     for (const auto& c : cases) {
@@ -207,15 +216,18 @@ TEST_F(PageAddressed, MarkTableOfTheReferenceScheme) {
         std::map<std::string, u32> features;
         std::map<u32, u16> kinds;
     } cases[] = {
-        {"16-bit 256 words, masks 2", word256,
+        {"16-bit 256 words, masks 2",
+         word256,
          {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 3}, {"Bad Block Mark Masks", 2}},
          {{0, 5}, {3, 5}, {5, 5}}},
-        {"16-bit 256 words, masks 1", word256,
+        {"16-bit 256 words, masks 1",
+         word256,
          {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 3}, {"Bad Block Mark Masks", 1}},
          {{0, 3}, {3, 3}, {5, 3}}},
         {"16-bit offset without valid", word256, {{"Bad Block Marker Offset", 3}}, {{0, 1}, {5, 1}}},
         {"8-bit 2048 bytes", byte2048, {}, {{0, 3}}},
-        {"8-bit 512 bytes, offset 7, masks unused", byte512,
+        {"8-bit 512 bytes, offset 7, masks unused",
+         byte512,
          {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 7}, {"Bad Block Mark Masks", 2}},
          {{0, 3}, {5, 3}, {7, 3}}},
     };
@@ -252,24 +264,56 @@ TEST_F(PageAddressed, JobsTheyRefuse) {
         std::map<std::string, u32> set;
         Want w66, w120, w149;  // 215 answers as 66
     } cases[] = {
-        {"count past 16", {{0, 9, 9}}, {{"SMP Partition Number", 17}}, at("Missing parameter: SMP Partition 2 Start"),
-         at("SMP Partition Number exceeds the partition table."), at("SMP Partition Number exceeds the partition table.")},
-        {"count past 28", {{0, 9, 9}}, {{"SMP Partition Number", 29}}, at("SMP Partition Number exceeds the partition table."),
-         at("SMP Partition Number exceeds the partition table."), at("SMP Partition Number exceeds the partition table.")},
-        {"all-ones count", {{0, 9, 9}}, {{"SMP Partition Number", kAllOnes}},
-         at("SMP Partition Number exceeds the partition table."), at("SMP Partition Number exceeds the partition table."),
+        {"count past 16",
+         {{0, 9, 9}},
+         {{"SMP Partition Number", 17}},
+         at("Missing parameter: SMP Partition 2 Start"),
+         at("SMP Partition Number exceeds the partition table."),
+         at("SMP Partition Number exceeds the partition table.")},
+        {"count past 28",
+         {{0, 9, 9}},
+         {{"SMP Partition Number", 29}},
+         at("SMP Partition Number exceeds the partition table."),
+         at("SMP Partition Number exceeds the partition table."),
+         at("SMP Partition Number exceeds the partition table.")},
+        {"all-ones count",
+         {{0, 9, 9}},
+         {{"SMP Partition Number", kAllOnes}},
+         at("SMP Partition Number exceeds the partition table."),
+         at("SMP Partition Number exceeds the partition table."),
          at("SMP Partition Number exceeds the partition table.")},
         {"no boot partition", {}, {}, pass, at("SMP Partition Number must name the boot partition."), pass},
-        {"End past the device", {{0, 128, 9}}, {}, at("Partition End Address exceeds device size."),
-         at("Partition End Address exceeds device size."), at("Partition End Address exceeds device size.")},
-        {"End below Start", {{20, 10, 1}}, {}, at("Partition Start address exceeds end address."),
-         at("Partition Start address exceeds end address."), at("Partition Start address exceeds end address.")},
+        {"End past the device",
+         {{0, 128, 9}},
+         {},
+         at("Partition End Address exceeds device size."),
+         at("Partition End Address exceeds device size."),
+         at("Partition End Address exceeds device size.")},
+        {"End below Start",
+         {{20, 10, 1}},
+         {},
+         at("Partition Start address exceeds end address."),
+         at("Partition Start address exceeds end address."),
+         at("Partition Start address exceeds end address.")},
         // 120 sets its boot partition's Length itself.
-        {"Length above Size", {{0, 9, 11}}, {}, at("Partition length exceeds partition size."), pass,
+        {"Length above Size",
+         {{0, 9, 11}},
+         {},
+         at("Partition length exceeds partition size."),
+         pass,
          at("Partition length exceeds partition size.")},
-        {"wrapped Length", {{0, 9, 10}, {10, 19, kAllOnes}}, {}, at("Partition length exceeds partition size."),
-         at("Partition length exceeds partition size."), at("Partition length exceeds partition size.")},
-        {"descending", {{50, 59, 5}, {0, 9, 5}}, {}, at("Partition 2 starts below the partition before it."), pass, pass},
+        {"wrapped Length",
+         {{0, 9, 10}, {10, 19, kAllOnes}},
+         {},
+         at("Partition length exceeds partition size."),
+         at("Partition length exceeds partition size."),
+         at("Partition length exceeds partition size.")},
+        {"descending",
+         {{50, 59, 5}, {0, 9, 5}},
+         {},
+         at("Partition 2 starts below the partition before it."),
+         pass,
+         pass},
         // An End of all ones passes the layout checks and stops the scan.
         {"End of all ones", {{0, 9, 9}, {10, kAllOnes, 9}}, {}, assertion, assertion, assertion},
     };

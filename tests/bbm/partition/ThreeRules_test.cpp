@@ -214,6 +214,9 @@ TEST_F(ThreeRules, MalformedLayoutsAnswerWithTheirError) {
     SchemeCase sc = MbbsCase(kDefaults);
     sc.geometry = partitiontest::ByteGeometry(1024, 32);
     EXPECT_EQ(Scan(sc).errorMessage, "Page Size is not supported");
+    Destroy();
+    // No memory for the flags after the four maps.
+    EXPECT_EQ(InitializeWithBuffers(MbbsCase(kDefaults), 4), "Allocation of bad block flags Failed.");
 }
 
 }  // namespace

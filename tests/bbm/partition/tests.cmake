@@ -35,6 +35,8 @@ nandalg_scheme_test(bbm_partition_offset_tests
   PartitionHarness.cpp
   bbm/partition/Offset_test.cpp
   bbm/partition/PageAddressed_test.cpp
+  bbm/partition/StrictLayout_test.cpp
+  bbm/partition/FixedLayout_test.cpp
 )
 nandalg_test(bbm_partition_schemes_e2e_tests
   engine/EngineFixture.cpp

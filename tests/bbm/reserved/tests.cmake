@@ -19,3 +19,8 @@ nandalg_scheme_test(bbm_reserved_rba_tests
 nandalg_scheme_test(bbm_reserved_maps_tests
   bbm/reserved/ReservedMaps_test.cpp
 )
+nandalg_test(bbm_reserved_e2e_tests
+  engine/EngineFixture.cpp
+  engine/OperationFixture.cpp
+  bbm/reserved/ReservedEndToEnd_test.cpp
+)
