@@ -92,6 +92,7 @@ set(NANDALG_BBM_SOURCES
   bbm/image/BBMgr_Skip_MX51.cpp
   bbm/table/BBMgr_Skip_iMX51_2Kpage.cpp
   bbm/table/BBMgr_MPF_Uboot.cpp
+  bbm/table/BBMgr_Skip_Partition_Table.cpp
   bbm/partition/BBMgr_HarmanMPF.cpp
   bbm/BBMgr_Skip_Monahans_ECC.cpp
   bbm/reserved/BBMgr_Monahans_AtmelECC.cpp

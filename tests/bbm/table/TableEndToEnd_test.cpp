@@ -216,3 +216,18 @@ TEST_F(TableEndToEnd, PalmOneListPage) {
 
 }  // namespace
 }  // namespace enginetest
+
+namespace enginetest {
+namespace {
+
+// 183 patches fixed places of 4096-byte pages of 128-page blocks: the
+// 16-bit test device stops the job at its start.
+TEST_F(TableEndToEnd, PairSkipTableRefusesTheDeviceShape) {
+    Start(Job(183));
+    auto e = EXPECT_HOST_ERROR(kv->Initialize(), 552);
+    EXPECT_EQ(e.message, "Skip in Partitions with Table needs pages of 4096+128 bytes and 128 pages per block.");
+    EXPECT_TRUE(Failures().empty());
+}
+
+}  // namespace
+}  // namespace enginetest

@@ -8,6 +8,7 @@ nandalg_scheme_test(bbm_table_tests
   bbm/table/HammingTable_test.cpp
   bbm/table/BootAndLinearTable_test.cpp
   bbm/table/SkipLists_test.cpp
+  bbm/table/PairSkipTable_test.cpp
 )
 # The same schemes end to end through the engine on the stand-in programmer.
 nandalg_test(bbm_table_e2e_tests
