@@ -214,6 +214,48 @@ TEST_F(TableEndToEnd, PalmOneListPage) {
     }
 }
 
+// 197: one byte-addressed partition of 12 blocks; the main table page on
+// each socket's highest good block, the mirror on the next good one below,
+// the image's last two blocks in their other pages.
+TEST_F(TableEndToEnd, Imx51TablePagesOnTheTopGoodBlocks) {
+    const u32 k = MainBytes() * Pages();  // partition addresses count main bytes
+    const std::vector<u32> bad[4] = {{}, {0}, {15}, {5, 14}};
+    const u32 mainAt[4] = {15, 0, 14, 15}, mirrorAt[4] = {14, 0, 13, 13};
+    sim::JobConfig job = Job(197);
+    job.features["SMP Partition Number"] = sim::FeatureValue::Number(1);
+    job.features["SMP Partition 1 Start"] = sim::FeatureValue::Number(0);
+    job.features["SMP Partition 1 End"] = sim::FeatureValue::Number(12 * k - 1);
+    job.features["SMP Partition 1 Length"] = sim::FeatureValue::Number(12 * k);
+    for (int s = 0; s < 4; ++s) Device(job, s).badBlocks = bad[s];
+    StartErased(job);
+    EXPECT_EQ(Failures(), Strings{Failure(6, 0x2, 0, 1)});
+    ASSERT_EQ(Program(), 0);
+    ASSERT_EQ(Verify(), 0);
+    const Bytes blankCode[2] = {{0x53, 0x63, 0xF5, 0x8A, 0xC1, 0x18, 0xFF, 0x8F},
+                                {0x25, 0x50, 0x13, 0xAD, 0x3D, 0x2D, 0xFF, 0x4F}};
+    for (int s = 0; s < 4; ++s) {
+        if (s == 1) continue;
+        SCOPED_TRACE("socket index " + std::to_string(s));
+        for (u32 n = 0; n < 12; ++n) EXPECT_TRUE(HoldsImageBlock(s, KthGoodBlock(s, n), n)) << n;
+        Bytes entries(512, 0xFF);
+        for (u32 b : bad[s]) entries[b / 4] &= static_cast<u8>(~(3u << (2 * (b % 4))));
+        for (int copy = 0; copy < 2; ++copy) {
+            Bytes page = ReadPage(s, copy ? mirrorAt[s] : mainAt[s], 0);
+            EXPECT_EQ(Bytes(page.begin(), page.begin() + 512), entries) << copy;
+            const Bytes sig = copy ? Bytes{0x31, 0x74, 0x62, 0x42, 0x01, 0xFF, 0xFF, 0xFF}
+                                   : Bytes{0x42, 0x62, 0x74, 0x30, 0x01, 0xFF, 0xFF, 0xFF};
+            EXPECT_EQ(Bytes(page.begin() + 512, page.begin() + 520), sig) << copy;
+            const Bytes code(page.begin() + 520, page.begin() + 528);
+            if (bad[s].empty())
+                EXPECT_EQ(code, blankCode[copy]) << copy;
+            else
+                EXPECT_NE(code, blankCode[copy]) << copy;
+            EXPECT_EQ(Bytes(page.begin() + 528, page.end()), Bytes(page.size() - 528, 0xFF)) << copy;
+            EXPECT_TRUE(ImagePagesFromOne(s, copy ? mirrorAt[s] : mainAt[s], copy ? 14 : 15)) << copy;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace enginetest
 
