@@ -232,3 +232,55 @@ TEST(HammingEcc, SmartMediaChunkCode) {
 }
 
 }  // namespace
+
+namespace {
+
+// The FlashFX header code as its definition reads: a byte table of column
+// parities and the byte parity, XORs of the indexes of odd bytes and of
+// their complements, interleaved.
+u32 DclModel(const std::vector<u8>& d) {
+    auto parity = [](unsigned v) {
+        int n = 0;
+        for (; v; v &= v - 1) ++n;
+        return static_cast<u8>(n & 1);
+    };
+    u8 table[256];
+    for (unsigned v = 0; v < 256; ++v)
+        table[v] = static_cast<u8>(parity(v & 0x55) | parity(v & 0xAA) << 1 | parity(v & 0x33) << 2 |
+                                   parity(v & 0xCC) << 3 | parity(v & 0x0F) << 4 | parity(v & 0xF0) << 5 |
+                                   parity(v) << 6);
+    EXPECT_EQ(std::vector<u8>(table, table + 8), (std::vector<u8>{0x00, 0x55, 0x56, 0x03, 0x59, 0x0C, 0x0F, 0x5A}));
+    u32 cp = 0xFF, x = 0xFFFFFFFF, y = 0xFFFFFFFF;
+    for (u32 i = 0; i < d.size(); ++i) {
+        const u8 t = table[d[i]];
+        cp ^= t;
+        if (t & 0x40) {
+            x ^= i;
+            y ^= ~i;
+        }
+    }
+    u32 z = 0;
+    for (int k = 0; k < 16; ++k) z |= ((x >> k) & 1u) << (2 * k + 1) | ((y >> k) & 1u) << (2 * k);
+    return (z << 6) | (cp & 0x3F);
+}
+
+TEST(DclEcc, MatchesItsDefinition) {
+    EXPECT_EQ(DclEccGenerate(Sector(0xFF).data(), 512), 0xFFFFFFFFu);
+    std::vector<u8> flipped = Sector(0xFF);
+    flipped[0x1A5] = 0xFE;  // one zero bit: its address and position show
+    EXPECT_EQ(DclEccGenerate(flipped.data(), 512), DclModel(flipped));
+    EXPECT_NE(DclEccGenerate(flipped.data(), 512), 0xFFFFFFFFu);
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        const std::vector<u8> d = RandomSector(seed);
+        EXPECT_EQ(DclEccGenerate(d.data(), 512), DclModel(d)) << seed;
+    }
+    // Lengths that are not whole words, and longer ones.
+    for (unsigned n : {0u, 1u, 3u, 7u, 2048u + 2u}) {
+        std::mt19937 rng(n);
+        std::vector<u8> d(n);
+        for (auto& b : d) b = static_cast<u8>(rng());
+        EXPECT_EQ(DclEccGenerate(d.data(), n), DclModel(d)) << n;
+    }
+}
+
+}  // namespace
