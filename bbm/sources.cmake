@@ -30,6 +30,7 @@ set(NANDALG_BBM_SOURCES
   bbm/xsr/XsrLayout.cpp
   bbm/xsr/XsrThreeBlockScheme.cpp
   bbm/gbbm22/Gbbm22SixBlockScheme.cpp
+  bbm/SchemeParts.cpp
   # the scheme files, in registry order
   bbm/BBMgr_None.cpp
   bbm/BBMgr_Skip.cpp
@@ -114,6 +115,7 @@ set(NANDALG_BBM_SOURCES
   bbm/reserved/BBMgr_Monahans_InternalECC_V2.cpp
   bbm/image/BBMgr_MTK_WCT_V306.cpp
   bbm/image/BBMgr_MTK_WCT_V310.cpp
+  bbm/reserved/BBMgr_Monahans_FX41_MIX.cpp
   bbm/partition/BBMgr_QMPBRCMECC.cpp
   bbm/BBMgr_MTK6516.cpp
   bbm/image/BBMgr_ICERA_4bitECC.cpp
@@ -136,6 +138,7 @@ set(NANDALG_BBM_SOURCES
   bbm/reserved/BBMgr_RBA_LGE25.cpp
   bbm/BBMgr_Skip_With_3_ByteECC.cpp
   bbm/reserved/BBMgr_RBA_LGE14.cpp
+  bbm/partition/BBMgr_QualcommMPF_21_FlashFX_Pro_4.cpp
   bbm/reserved/BBMgr_RBA_LGE22.cpp
   bbm/image/BBMgr_GMPF_NFC_IMX28_BBT.cpp
   bbm/partition/BBMgr_MPF_DaVinci.cpp
