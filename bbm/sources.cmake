@@ -31,6 +31,7 @@ set(NANDALG_BBM_SOURCES
   bbm/xsr/XsrThreeBlockScheme.cpp
   bbm/gbbm22/Gbbm22SixBlockScheme.cpp
   bbm/SchemeParts.cpp
+  bbm/filesystem/FlashFxBlockMap.cpp
   # the scheme files, in registry order
   bbm/BBMgr_None.cpp
   bbm/BBMgr_Skip.cpp
@@ -63,6 +64,7 @@ set(NANDALG_BBM_SOURCES
   bbm/reserved/BBMgr_Monahans.cpp
   bbm/gbbm22/BBMgr_GBBM22_AMAX.cpp
   bbm/partition/BBMgr_Skip_Partition_OMAP_boot.cpp
+  bbm/filesystem/BBMgr_Datalight_v3.cpp
   bbm/partition/BBMgr_Marvell.cpp
   bbm/image/BBMgr_MTK.cpp
   bbm/reserved/BBMgr_PAN_No_Map.cpp
