@@ -446,15 +446,3 @@ void Compute256(const u8* data, u8* ecc) {
     ecc[1] = static_cast<u8>(~lp);
     ecc[2] = static_cast<u8>(~(ColumnBits(p) << 2) | 0x03u);
 }
-
-u32 DclEccGenerate(const u8* data, unsigned count) {
-    const unsigned whole = count & ~3u;
-    LineColumnParities p = SectorParities(data, whole, 0);
-    for (unsigned i = whole; i < count; ++i) {
-        const u8 c = kColumnParity[data[i]];
-        p.column ^= c;
-        if (c & 1u) p.lineOdd ^= i;
-    }
-    p.all = p.column & 1u;
-    return (~LinePairs(p, 16) << 6) | (~ColumnBits(p) & 0x3Fu);
-}

@@ -80,9 +80,3 @@ void ECC_Monahans_6BYTE(const u8* data, u8* ecc, u32 wordSize);
 // The inverted 3-byte code of 256 bytes: ecc[0] LP15..LP8, ecc[1] LP7..LP0,
 // ecc[2] CP5..CP0 over bits 7..2 with bits 1 and 0 set.
 void Compute256(const u8* data, u8* ecc);
-
-// The FlashFX header code of count bytes: 16 line-parity pairs (bit 2k + 7
-// the bytes whose index has bit k set, 2k + 6 those with it clear) above six
-// column parities in bits 0-5 (the even, odd, 0x33, 0xCC, low and high
-// nibble bits), every parity complemented; bytes of 0xFF code as all ones.
-u32 DclEccGenerate(const u8* data, unsigned count);
