@@ -104,6 +104,8 @@ set(NANDALG_BBM_SOURCES
   bbm/xsr/BBMgr_ADI_XSR.cpp
   bbm/image/BBMgr_MTK_WCT.cpp
   bbm/reserved/BBMgr_MTK_WSP.cpp
+  bbm/filesystem/BBMgr_Datalight_v41.cpp
+  bbm/filesystem/BBMgr_Datalight_v41_OMAP.cpp
   bbm/partition/BBMgr_MTK_MTD_MP.cpp
   bbm/partition/BBMgr_Skip_Partition_V21.cpp
   bbm/partition/BBMgr_Skip_MPF_OMAP.cpp

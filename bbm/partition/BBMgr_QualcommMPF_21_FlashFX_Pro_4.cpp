@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 
 #include "SchemeParts.h"
 #include "dbgprintf.h"
