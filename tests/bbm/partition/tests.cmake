@@ -58,3 +58,10 @@ nandalg_scheme_test(bbm_partition_fx4_tests
   PartitionHarness.cpp
   bbm/partition/QualcommFx4_test.cpp
 )
+nandalg_test(bbm_partition_fx4_e2e_tests
+  engine/EngineFixture.cpp
+  engine/OperationFixture.cpp
+  PartitionHarness.cpp
+  SchemeHarness.cpp
+  bbm/partition/QualcommFx4EndToEnd_test.cpp
+)
