@@ -90,15 +90,7 @@ int BBMgrDatalight_v3::HasSpecialBBmark() { return m_dev_word_size == 2 ? 1 : 0;
 u16* BBMgrDatalight_v3::GetSpecialBBmark() { return m_pSpecialBBmark; }
 
 flashfx::PageFields BBMgrDatalight_v3::MapPageFields() {
-    PageFields f{};
-    f.blocks = m_dwRBAStart;
-    InsertParityBit(f.blocks, 1, 31);
-    u32 code = BlockSizeCode(static_cast<u64>(m_mainarea_sz_bytes) * m_pages_per_blk);
-    InsertParityBit(code, 1, 15);
-    f.sizeCode = static_cast<u16>(code);
-    f.reserve = static_cast<u16>(m_dwRBASize);
-    InsertParityBit(f.reserve, 1, 15);
-    return f;
+    return HeaderFields(m_dwRBAStart, static_cast<u64>(m_mainarea_sz_bytes) * m_pages_per_blk, m_dwRBASize);
 }
 
 int BBMgrDatalight_v3::BMPBufferGenerate() {

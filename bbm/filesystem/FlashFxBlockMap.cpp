@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "HammingEcc.h"
 #include "LM_Phapi.h"
 #include "bytes.h"
 
@@ -37,6 +38,29 @@ u32 BlockSizeCode(u64 blockBytes) {
     for (u32 shift = 15; shift <= 21; ++shift)
         if (blockBytes == (u64{1} << shift)) return shift;
     return static_cast<u32>(blockBytes);
+}
+
+PageFields HeaderFields(u32 blocks, u64 blockBytes, u32 reserve) {
+    PageFields f{};
+    u32 v = blocks;
+    InsertParity(v, 1, 31, 32);
+    f.blocks = v;
+    v = BlockSizeCode(blockBytes);
+    InsertParity(v, 1, 15, 32);
+    f.sizeCode = static_cast<u16>(v);
+    v = reserve & 0xFFFF;
+    InsertParity(v, 1, 15, 16);
+    f.reserve = static_cast<u16>(v);
+    return f;
+}
+
+void StoreSectorCodes(u8* page, u32 mainBytes, u32 wordSize) {
+    for (u32 m = 0; m < mainBytes / 512; ++m) {
+        u8 ecc[6];
+        ECC_Monahans_6BYTE(page + 512 * m, ecc, wordSize);
+        u8* at = page + mainBytes + 40 + 6 * m;
+        for (int k = 0; k < 6; ++k) at[k] = wordSize == 2 ? ecc[k ^ 1] : ecc[k];
+    }
 }
 
 void BuildPage(u8* page, u32 pageBytes, u32 mainBytes, const PageFields& fields, int copy, const u32* map,

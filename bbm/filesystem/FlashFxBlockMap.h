@@ -31,11 +31,22 @@ struct PageFields {
     u16 reserve;   // bytes 26 and 28
 };
 
+// The fields with their odd parity: blocks in bit 31, the block-size code
+// of blockBytes in bit 15 over its 32 bits, the reserve's low 16 bits in
+// bit 15.
+PageFields HeaderFields(u32 blocks, u64 blockBytes, u32 reserve);
+
 // One copy of the page: 0xFF, the header, the entries little-endian from
 // byte 32, and on a 16-bit device (wordSize 2) the bytes of every pair
 // exchanged. Nothing is written past pageBytes.
 void BuildPage(u8* page, u32 pageBytes, u32 mainBytes, const PageFields& fields, int copy, const u32* map,
                u32 entries, u32 wordSize);
+
+// Spare bytes 40 + 6m of a built page: the 6-byte code of main sector m,
+// over the page as written, pairs exchanged on a 16-bit device.
+void StoreSectorCodes(u8* page, u32 mainBytes, u32 wordSize);
+// Spare bytes the sector codes need.
+inline u32 SectorCodeSpareBytes(u32 mainBytes) { return 40 + 6 * (mainBytes / 512); }
 
 // The page buffers of four sockets, two copies each, and the blank page:
 // module heap, freed by FreePages.

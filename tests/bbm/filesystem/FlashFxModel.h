@@ -3,6 +3,7 @@
 #pragma once
 #include <algorithm>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "types.h"
@@ -80,6 +81,43 @@ inline Layout Scheme76(u32 D, u32 R, std::vector<u32> bad) {
         u32 i = D - 1 - e.first;
         if (out.entries.size() <= i) out.entries.resize(i + 1, 0xFFFFFFFFu);
         out.entries[i] = e.second;
+    }
+    return out;
+}
+
+// One socket under the downward walk (schemes 142 and 141): bad top blocks
+// and a good block above a bad one given up, the pair, then one run of
+// replacements passing bad blocks. With fsStart set (141) blocks below it
+// take nothing and entries hold b - F with odd parity in bit 31.
+inline Layout WalkDown(u32 D, u32 R, std::vector<u32> bad, bool ti = false, u32 fsStart = 0) {
+    std::sort(bad.begin(), bad.end());
+    const std::set<u32> badSet(bad.begin(), bad.end());
+    Layout out;
+    auto& e = out.entries;
+    u32 h = D - 1;
+    for (;;) {
+        if (badSet.count(h)) {
+            e.push_back(0x7FFFFFFE);
+            h -= 1;
+        } else if (badSet.count(h - 1)) {
+            e.insert(e.end(), 2, 0x7FFFFFFE);
+            h -= 2;
+        } else {
+            e.insert(e.end(), 2, 0x7FFFFFFF);
+            break;
+        }
+    }
+    out.copy0 = h - 1;
+    u32 c = h - 2;
+    for (u32 b : bad) {
+        if (b > D - R) break;
+        if (ti && b < fsStart) continue;
+        while (badSet.count(c)) {
+            e.push_back(0x7FFFFFFE);
+            --c;
+        }
+        out.replacement[b] = c--;
+        if (b < D - R) e.push_back(ti ? OddParity(b - fsStart, 31, 32) : b | 0x80000000u);
     }
     return out;
 }
