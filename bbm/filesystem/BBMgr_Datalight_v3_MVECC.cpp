@@ -38,16 +38,9 @@ void BBMgrDatalight_v3MVECC::Initialize() {
     const u32 R = m_dev_blocks * 24 / 1024;
     m_blk_bad_max = R;
     BadBlockMgr::Initialize();
-    for (auto& n : m_BadBlkListed) n = 0;
-
-    m_dwPageBytes = m_dev_word_size * (m_mainarea_sz + m_spare_sz);
-    AllocatePages(m_pBMPBuf, m_pBlankPage, m_dwPageBytes);
-
-    m_dwRBAStart = m_dev_blocks - R;
-    m_dwRBASize = R;
-    m_dwUBAStart = 0;
-    m_dwUserBlks = CheckLayout(m_api_p, __FILE__, m_dev_blocks, m_img_blocks, m_dwRBAStart, m_dwRBASize,
-                               m_dwUBAStart, MapEntries(m_mainarea_sz_bytes));
+    m_dwUserBlks = SetUpReserve(m_api_p, __FILE__, m_BadBlkListed, m_dev_blocks, m_img_blocks, m_full_page_sz_bytes,
+                                m_mainarea_sz_bytes, R,
+                                {m_dwRBAStart, m_dwRBASize, m_dwUBAStart, m_dwPageBytes, m_pBMPBuf, m_pBlankPage});
     // The sector codes from spare byte 40 must fit the page.
     if (m_spare_sz_bytes < SectorCodeSpareBytes(m_mainarea_sz_bytes)) {
         ThrowError(552, __LINE__, __FILE__, "Spare area too small for the sector codes of the block map page");
@@ -84,21 +77,9 @@ int BBMgrDatalight_v3MVECC::BMPBufferGenerate() {
     const TopWalk rules{0, ReplacesBlock};
     int result = 0;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-        const u32 L = m_BadBlkTable_p[s] ? m_BadBlkListed[s] : 0;
-        ResetReplacements(m_BadBlkTable_p[s], L);
-        for (u32 i = 0; i < N; ++i) map[i] = kEntryFree;
-        u32 lower = 0;
-        // A walk that leaves the reserve or the map is reported as a reserve
-        // too small: that socket gets no map and keeps its blocks.
-        const bool walked = WalkFromTop(m_BadBlkTable_p[s], L, m_dev_blocks, m_dwRBASize, map, N, rules, &lower);
-        if (CountChecks(m_api_p, s, L, m_dwRBASize, N, !walked, result)) {
-            ResetReplacements(m_BadBlkTable_p[s], L);
-            m_dwBMPPhyBlk[s] = m_dev_blocks >= 2 ? m_dev_blocks - 2 : 0;
-            for (u8* page : m_pBMPBuf[s])
-                for (u32 k = 0; k < m_dwPageBytes; ++k) page[k] = 0xFF;
+        if (!MapSocketFromTop(m_api_p, s, m_BadBlkTable_p[s], m_BadBlkListed[s], m_dev_blocks, m_dwRBASize, map, N,
+                              rules, result, m_dwBMPPhyBlk[s], m_pBMPBuf[s], m_dwPageBytes))
             continue;
-        }
-        m_dwBMPPhyBlk[s] = lower;
         for (int copy = 0; copy < 2; ++copy) {
             BuildPage(m_pBMPBuf[s][copy], m_dwPageBytes, m_mainarea_sz_bytes, fields, copy, map, N,
                       m_dev_word_size);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "FlashFxModel.h"
-#include "HammingEcc.h"
 #include "SchemeHarness.h"
 
 namespace {
@@ -27,16 +26,8 @@ schemetest::Geometry Page2K(u8 width, u32 devBlocks = 256) {
     return g;
 }
 
-// The page of scheme 76's layout with the four sector codes from spare
-// byte 40, each over the page as the device holds it.
 Bytes CodedPage(const ffxmodel::Header& h, int copy, const std::vector<u32>& entries, int w) {
-    Bytes p = ffxmodel::Page(2048, 64, h, copy, entries, w);
-    for (u32 m = 0; m < 4; ++m) {
-        u8 ecc[6];
-        ECC_Monahans_6BYTE(p.data() + 512 * m, ecc, static_cast<u32>(w));
-        for (int k = 0; k < 6; ++k) p[2048 + 40 + 6 * m + k] = ecc[w == 2 ? k ^ 1 : k];
-    }
-    return p;
+    return ffxmodel::WithSectorCodes(ffxmodel::Page(2048, 64, h, copy, entries, w), 2048, w);
 }
 
 struct SocketExpect {

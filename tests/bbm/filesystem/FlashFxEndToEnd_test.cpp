@@ -1,4 +1,4 @@
-// The FlashFX 3 schemes (76, 141) end to end on the stand-in programmer (2048-byte
+// The FlashFX 3 schemes (76, 142, 141) end to end on the stand-in programmer (2048-byte
 // pages): four sockets with different factory bad blocks,
 // erase, program and verify through the engine, then each device's blocks
 // and block-map pages against the test's own model.
@@ -87,6 +87,34 @@ TEST_F(FlashFxEndToEnd, Scheme76MapsEachSocketsOwnBadBlocks) {
               (Strings{"RBA area bad blocks - Skt:1 Index:0", "RBA area bad blocks - Skt:2 Index:3",
                        "RBA area bad blocks - Skt:3 Index:1"}));
     EXPECT_EQ(PostsStartingWith("Main Area").size(), 4u);
+}
+
+// Scheme 142 on the same sockets: the walk from the top and the sector
+// codes of its pages.
+TEST_F(FlashFxEndToEnd, Scheme142WalksDownOnEachSocket) {
+    UseEightBitBus();
+    MakeImage(kImage);
+    sim::JobConfig job = Job(142);
+    Device(job, 0).badBlocks = {};
+    Device(job, 1).badBlocks = {7, 255};
+    Device(job, 2).badBlocks = {3, 11, 252};
+    Device(job, 3).badBlocks = {20, 254};
+    StartErased(job);
+    ASSERT_EQ(Program(), 0);
+    ASSERT_EQ(Verify(), 0);
+    EXPECT_TRUE(Failures().empty());
+    const u32 R = 6;
+    const ffxmodel::Header h{kD - R, 17, R};
+    for (int s = 0; s < 4; ++s) {
+        auto model = ffxmodel::WalkDown(kD, R, Bad(s));
+        ExpectDevice(s, kImage - R, model.replacement, model.copy0,
+                     ffxmodel::WithSectorCodes(ffxmodel::Page(2048, 64, h, 0, model.entries, 1), 2048, 1),
+                     ffxmodel::WithSectorCodes(ffxmodel::Page(2048, 64, h, 1, model.entries, 1), 2048, 1));
+    }
+    // D - 2 bad: D - 1 given up, copies at D - 4 and D - 3, 20 -> D - 5.
+    auto model = ffxmodel::WalkDown(kD, R, {20, 254});
+    EXPECT_EQ(model.copy0, 252u);
+    EXPECT_EQ(model.replacement, (std::map<u32, u32>{{20, 251}}));
 }
 
 // The 16-bit device: the pages with their pairs exchanged, through the

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "HammingEcc.h"
 #include "types.h"
 
 namespace ffxmodel {
@@ -43,6 +44,17 @@ inline std::vector<u8> Page(u32 mainBytes, u32 spareBytes, const Header& h, int 
     for (u32 i = 0; i < n; ++i) le(32 + 4 * i, i < entries.size() ? entries[i] : 0xFFFFFFFFu, 4);
     if (wordBytes == 2)
         for (size_t k = 0; k + 1 < p.size(); k += 2) std::swap(p[k], p[k + 1]);
+    return p;
+}
+
+// The page with the 6-byte code of each main sector from spare byte 40,
+// each over the page as the device holds it (scheme 142).
+inline std::vector<u8> WithSectorCodes(std::vector<u8> p, u32 mainBytes, int wordBytes) {
+    for (u32 m = 0; m < mainBytes / 512; ++m) {
+        u8 ecc[6];
+        ECC_Monahans_6BYTE(p.data() + 512 * m, ecc, static_cast<u32>(wordBytes));
+        for (int k = 0; k < 6; ++k) p[mainBytes + 40 + 6 * m + k] = ecc[wordBytes == 2 ? k ^ 1 : k];
+    }
     return p;
 }
 
