@@ -57,7 +57,7 @@ BBMgrDatalight_v3::~BBMgrDatalight_v3() noexcept(false) {
 }
 
 void BBMgrDatalight_v3::Initialize() {
-    const u32 R = m_dev_blocks * 24 / 1024;
+    const u32 R = static_cast<u32>(static_cast<u64>(m_dev_blocks) * 24 / 1024);
     m_blk_bad_max = R;
     BadBlockMgr::Initialize();
     m_dwUserBlks = SetUpReserve(m_api_p, __FILE__, m_BadBlkListed, m_dev_blocks, m_img_blocks, m_full_page_sz_bytes,

@@ -35,7 +35,7 @@ BBMgrDatalight_v3MVECC::~BBMgrDatalight_v3MVECC() noexcept(false) {
 }
 
 void BBMgrDatalight_v3MVECC::Initialize() {
-    const u32 R = m_dev_blocks * 24 / 1024;
+    const u32 R = static_cast<u32>(static_cast<u64>(m_dev_blocks) * 24 / 1024);
     m_blk_bad_max = R;
     BadBlockMgr::Initialize();
     m_dwUserBlks = SetUpReserve(m_api_p, __FILE__, m_BadBlkListed, m_dev_blocks, m_img_blocks, m_full_page_sz_bytes,
@@ -83,7 +83,7 @@ int BBMgrDatalight_v3MVECC::BMPBufferGenerate() {
         for (int copy = 0; copy < 2; ++copy) {
             BuildPage(m_pBMPBuf[s][copy], m_dwPageBytes, m_mainarea_sz_bytes, fields, copy, map, N,
                       m_dev_word_size);
-            StoreSectorCodes(m_pBMPBuf[s][copy], m_mainarea_sz_bytes, m_dev_word_size);
+            StoreSectorCodes(m_pBMPBuf[s][copy], m_dwPageBytes, m_mainarea_sz_bytes, m_dev_word_size);
         }
     }
     delete[] map;

@@ -54,8 +54,8 @@ PageFields HeaderFields(u32 blocks, u64 blockBytes, u32 reserve) {
     return f;
 }
 
-void StoreSectorCodes(u8* page, u32 mainBytes, u32 wordSize) {
-    for (u32 m = 0; m < mainBytes / 512; ++m) {
+void StoreSectorCodes(u8* page, u32 pageBytes, u32 mainBytes, u32 wordSize) {
+    for (u32 m = 0; m < mainBytes / 512 && static_cast<u64>(mainBytes) + 46 + 6 * m <= pageBytes; ++m) {
         u8 ecc[6];
         ECC_Monahans_6BYTE(page + 512 * m, ecc, wordSize);
         u8* at = page + mainBytes + 40 + 6 * m;

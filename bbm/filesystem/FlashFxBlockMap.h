@@ -43,8 +43,9 @@ void BuildPage(u8* page, u32 pageBytes, u32 mainBytes, const PageFields& fields,
                u32 entries, u32 wordSize);
 
 // Spare bytes 40 + 6m of a built page: the 6-byte code of main sector m,
-// over the page as written, pairs exchanged on a 16-bit device.
-void StoreSectorCodes(u8* page, u32 mainBytes, u32 wordSize);
+// over the page as written, pairs exchanged on a 16-bit device; none past
+// pageBytes.
+void StoreSectorCodes(u8* page, u32 pageBytes, u32 mainBytes, u32 wordSize);
 // Spare bytes the sector codes need.
 inline u32 SectorCodeSpareBytes(u32 mainBytes) { return 40 + 6 * (mainBytes / 512); }
 
