@@ -329,4 +329,33 @@ TEST_F(Datalight, PageRequestPastTheTwoCopies) {
     }
 }
 
+// The host without memory: the work map refused stops the power-up with
+// 553; on a 16-bit bus the mark table is then missing (the engine takes
+// that as none) and nothing is left allocated.
+TEST_F(Datalight, HostWithoutMemory) {
+    for (u8 width : {8, 16}) {
+        SCOPED_TRACE(int(width));
+        SchemeCase sc;
+        sc.schemeId = 76;
+        sc.geometry = Ffx(width, 256);
+        sc.imageBlocks = 32;
+        Build(sc);
+        Destroy();
+        schemetest::HostWithBuffers poor(fpga(), host().Config(), 0);
+        auto params = Params();
+        params.flashapi_p = &poor;
+        BadBlockMgr* scheme = BadBlockMgr::Construct(&params, nullptr);
+        ASSERT_NE(scheme, nullptr);
+        scheme->Initialize();
+        EXPECT_EQ(scheme->HasSpecialBBmark(), width == 16 ? 1 : 0);
+        EXPECT_EQ(scheme->GetSpecialBBmark(), nullptr);
+        scheme->NewDevicesNotify();
+        auto e = EXPECT_HOST_ERROR(scheme->BadBlocksReadNotify(), 553);
+        EXPECT_EQ(e.message, "Malloc is not successful.");
+        EXPECT_EQ(e.file, "bbm/filesystem/BBMgr_Datalight_v3.cpp");
+        scheme->DeleteObj();
+        EXPECT_EQ(poor.MemBufLive(), 0u);
+    }
+}
+
 }  // namespace

@@ -211,4 +211,23 @@ TEST_F(TiXLoader, InitializeRefusals) {
     }
 }
 
+// The host supplies only some of the four per-socket maps.
+TEST_F(TiXLoader, MapsTheHostCannotSupply) {
+    SchemeCase sc;
+    sc.schemeId = 141;
+    sc.geometry = Ti();
+    sc.imageBlocks = 200;
+    Build(sc);
+    Destroy();
+    schemetest::HostWithBuffers poor(fpga(), host().Config(), 2);
+    auto params = Params();
+    params.flashapi_p = &poor;
+    BadBlockMgr* scheme = BadBlockMgr::Construct(&params, nullptr);
+    ASSERT_NE(scheme, nullptr);
+    auto e = EXPECT_HOST_ERROR(scheme->Initialize(), 553);
+    EXPECT_EQ(e.message, "Malloc is not successful.");
+    scheme->DeleteObj();
+    EXPECT_EQ(poor.MemBufLive(), 0u);
+}
+
 }  // namespace
