@@ -217,6 +217,7 @@ TEST_F(Datalight, SocketsTheReserveCannotServeAreReportedAndKeepTheirBlocks) {
     } cases[] = {
         // L = R - 1: the lists hold it, the reserve does not.
         {"L = R - 1", {3, 4, 5, 6, 7}, {"Reserved block array too small, need:5 blocks on DUT3 \n"}},
+        {"L = R", {3, 4, 5, 6, 7, 8}, {"Reserved block array too small, need:6 blocks on DUT3 \n"}},
         // No two adjacent free blocks among the searched ones: the copies
         // would share blocks with bad or replacement blocks.
         {"no free pair", {5, 252, 254}, {"BlockMapGenerate found too many blocks!\n"}},
