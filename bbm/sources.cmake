@@ -76,6 +76,8 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_MLC4.cpp
   bbm/BBMgr_Skip_MLC5.cpp
   bbm/BBMgr_ReadBack.cpp
+  bbm/filesystem/BBMgr_TI_XL_FFX3.cpp
+  bbm/filesystem/BBMgr_Datalight_v3_MVECC.cpp
   bbm/partition/BBMgr_Skip_Partition_NO_OMAP_boot.cpp
   bbm/BBMgr_Magellan_Nav_Skip.cpp
   bbm/BBMgr_QualcommSkipEFS.cpp

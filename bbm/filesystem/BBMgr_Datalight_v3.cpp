@@ -57,19 +57,12 @@ BBMgrDatalight_v3::~BBMgrDatalight_v3() noexcept(false) {
 }
 
 void BBMgrDatalight_v3::Initialize() {
-    const u32 R = m_dev_blocks * 24 / 1024;
+    const u32 R = static_cast<u32>(static_cast<u64>(m_dev_blocks) * 24 / 1024);
     m_blk_bad_max = R;
     BadBlockMgr::Initialize();
-    for (auto& n : m_BadBlkListed) n = 0;
-
-    m_dwPageBytes = m_dev_word_size * (m_mainarea_sz + m_spare_sz);
-    AllocatePages(m_pBMPBuf, m_pBlankPage, m_dwPageBytes);
-
-    m_dwRBAStart = m_dev_blocks - R;
-    m_dwRBASize = R;
-    m_dwUBAStart = 0;
-    m_dwUserBlks = CheckLayout(m_api_p, __FILE__, m_dev_blocks, m_img_blocks, m_dwRBAStart, m_dwRBASize,
-                               m_dwUBAStart, MapEntries(m_mainarea_sz_bytes));
+    m_dwUserBlks = SetUpReserve(m_api_p, __FILE__, m_BadBlkListed, m_dev_blocks, m_img_blocks, m_full_page_sz_bytes,
+                                m_mainarea_sz_bytes, R,
+                                {m_dwRBAStart, m_dwRBASize, m_dwUBAStart, m_dwPageBytes, m_pBMPBuf, m_pBlankPage});
     EnableMapBlocks(m_api_p, m_dwUserBlks);
 
     if (m_dev_word_size == 2 && !m_pSpecialBBmark) m_pSpecialBBmark = SpecialMarkTable(m_api_p);
@@ -90,15 +83,7 @@ int BBMgrDatalight_v3::HasSpecialBBmark() { return m_dev_word_size == 2 ? 1 : 0;
 u16* BBMgrDatalight_v3::GetSpecialBBmark() { return m_pSpecialBBmark; }
 
 flashfx::PageFields BBMgrDatalight_v3::MapPageFields() {
-    PageFields f{};
-    f.blocks = m_dwRBAStart;
-    InsertParityBit(f.blocks, 1, 31);
-    u32 code = BlockSizeCode(static_cast<u64>(m_mainarea_sz_bytes) * m_pages_per_blk);
-    InsertParityBit(code, 1, 15);
-    f.sizeCode = static_cast<u16>(code);
-    f.reserve = static_cast<u16>(m_dwRBASize);
-    InsertParityBit(f.reserve, 1, 15);
-    return f;
+    return HeaderFields(m_dwRBAStart, static_cast<u64>(m_mainarea_sz_bytes) * m_pages_per_blk, m_dwRBASize);
 }
 
 int BBMgrDatalight_v3::BMPBufferGenerate() {
@@ -119,15 +104,10 @@ int BBMgrDatalight_v3::BMPBufferGenerate() {
         u32 upper = 0;
         if (!CountChecks(m_api_p, s, L, m_dwRBASize, N, false, result)) {
             upper = BlockMapGenerate(s, map, true);
-            if (upper == 0) {
-                result |= ReportSocket(m_api_p, s, "BlockMapGenerate found too many blocks!\n");
-                ResetReplacements(m_BadBlkTable_p[s], L);
-            }
+            if (upper == 0) result |= ReportSocket(m_api_p, s, "BlockMapGenerate found too many blocks!\n");
         }
         if (upper == 0) {
-            m_dwBMPPhyBlk[s] = m_dev_blocks >= 2 ? m_dev_blocks - 2 : 0;
-            for (int copy = 0; copy < 2; ++copy)
-                for (u32 k = 0; k < m_dwPageBytes; ++k) m_pBMPBuf[s][copy][k] = 0xFF;
+            DropSocketMap(m_BadBlkTable_p[s], L, m_dev_blocks, m_dwBMPPhyBlk[s], m_pBMPBuf[s], m_dwPageBytes);
             continue;
         }
         m_dwBMPPhyBlk[s] = upper - 1;

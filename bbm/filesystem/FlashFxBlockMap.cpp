@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "HammingEcc.h"
 #include "LM_Phapi.h"
 #include "bytes.h"
 
@@ -37,6 +38,29 @@ u32 BlockSizeCode(u64 blockBytes) {
     for (u32 shift = 15; shift <= 21; ++shift)
         if (blockBytes == (u64{1} << shift)) return shift;
     return static_cast<u32>(blockBytes);
+}
+
+PageFields HeaderFields(u32 blocks, u64 blockBytes, u32 reserve) {
+    PageFields f{};
+    u32 v = blocks;
+    InsertParity(v, 1, 31, 32);
+    f.blocks = v;
+    v = BlockSizeCode(blockBytes);
+    InsertParity(v, 1, 15, 32);
+    f.sizeCode = static_cast<u16>(v);
+    v = reserve & 0xFFFF;
+    InsertParity(v, 1, 15, 16);
+    f.reserve = static_cast<u16>(v);
+    return f;
+}
+
+void StoreSectorCodes(u8* page, u32 pageBytes, u32 mainBytes, u32 wordSize) {
+    for (u32 m = 0; m < mainBytes / 512 && static_cast<u64>(mainBytes) + 46 + 6 * m <= pageBytes; ++m) {
+        u8 ecc[6];
+        ECC_Monahans_6BYTE(page + 512 * m, ecc, wordSize);
+        u8* at = page + mainBytes + 40 + 6 * m;
+        for (int k = 0; k < 6; ++k) at[k] = wordSize == 2 ? ecc[k ^ 1] : ecc[k];
+    }
 }
 
 void BuildPage(u8* page, u32 pageBytes, u32 mainBytes, const PageFields& fields, int copy, const u32* map,
@@ -114,6 +138,17 @@ u32 CheckLayout(FlashProgAPI* api, const char* file, u32 devBlocks, u32 imgBlock
     return rbaStart > ubaStart ? imgBlocks - ubaStart - rbaSize : imgBlocks - ubaStart;
 }
 
+u32 SetUpReserve(FlashProgAPI* api, const char* file, u32 (&listed)[MAX_SOCKET_NUM], u32 devBlocks, u32 imgBlocks,
+                 u32 fullPageBytes, u32 mainBytes, u32 R, const LayoutMembers& m) {
+    for (auto& n : listed) n = 0;
+    m.pageBytes = fullPageBytes;
+    AllocatePages(m.pages, m.blank, m.pageBytes);
+    m.rbaStart = devBlocks - R;
+    m.rbaSize = R;
+    m.ubaStart = 0;
+    return CheckLayout(api, file, devBlocks, imgBlocks, m.rbaStart, m.rbaSize, m.ubaStart, MapEntries(mainBytes));
+}
+
 void EnableMapBlocks(FlashProgAPI* api, u32 userBlocks) {
     api->BlockEnableSet(1, userBlocks, 1);
     api->BlockEnableSet(1, userBlocks + 1, 1);
@@ -141,6 +176,13 @@ u16* SpecialMarkTable(FlashProgAPI* api) {
 void ResetReplacements(BadBlockMgr::BadBlkTable* list, u32 listed) {
     if (!list) return;
     for (u32 k = 0; k < listed; ++k) list[k].aux = list[k].blk;
+}
+
+void DropSocketMap(BadBlockMgr::BadBlkTable* list, u32 listed, u32 devBlocks, u32& bmpPhyBlk,
+                   u8* const (&copies)[2], u32 pageBytes) {
+    ResetReplacements(list, listed);
+    bmpPhyBlk = devBlocks >= 2 ? devBlocks - 2 : 0;
+    for (u8* page : copies) std::memset(page, 0xFF, pageBytes);
 }
 
 int ReportSocket(FlashProgAPI* api, int s, const char* line) {
@@ -250,6 +292,22 @@ bool WalkFromTop(BadBlockMgr::BadBlkTable* list, u32 listed, u32 devBlocks, u32 
         if (static_cast<s64>(b) < rbaStart && !put(rules.entryOf(b, rules.firstMapped))) return false;
         ++l;
     }
+    return true;
+}
+
+bool MapSocketFromTop(FlashProgAPI* api, int s, BadBlockMgr::BadBlkTable* list, u32 listed, u32 devBlocks,
+                      u32 rbaSize, u32* map, u32 entries, const TopWalk& rules, int& result, u32& bmpPhyBlk,
+                      u8* const (&copies)[2], u32 pageBytes) {
+    if (!list) listed = 0;
+    ResetReplacements(list, listed);
+    for (u32 i = 0; i < entries; ++i) map[i] = kEntryFree;
+    u32 lower = 0;
+    const bool walked = WalkFromTop(list, listed, devBlocks, rbaSize, map, entries, rules, &lower);
+    if (CountChecks(api, s, listed, rbaSize, entries, !walked, result)) {
+        DropSocketMap(list, listed, devBlocks, bmpPhyBlk, copies, pageBytes);
+        return false;
+    }
+    bmpPhyBlk = lower;
     return true;
 }
 

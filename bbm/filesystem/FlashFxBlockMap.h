@@ -31,11 +31,23 @@ struct PageFields {
     u16 reserve;   // bytes 26 and 28
 };
 
+// The fields with their odd parity: blocks in bit 31, the block-size code
+// of blockBytes in bit 15 over its 32 bits, the reserve's low 16 bits in
+// bit 15.
+PageFields HeaderFields(u32 blocks, u64 blockBytes, u32 reserve);
+
 // One copy of the page: 0xFF, the header, the entries little-endian from
 // byte 32, and on a 16-bit device (wordSize 2) the bytes of every pair
 // exchanged. Nothing is written past pageBytes.
 void BuildPage(u8* page, u32 pageBytes, u32 mainBytes, const PageFields& fields, int copy, const u32* map,
                u32 entries, u32 wordSize);
+
+// Spare bytes 40 + 6m of a built page: the 6-byte code of main sector m,
+// over the page as written, pairs exchanged on a 16-bit device; none past
+// pageBytes.
+void StoreSectorCodes(u8* page, u32 pageBytes, u32 mainBytes, u32 wordSize);
+// Spare bytes the sector codes need.
+inline u32 SectorCodeSpareBytes(u32 mainBytes) { return 40 + 6 * (mainBytes / 512); }
 
 // The page buffers of four sockets, two copies each, and the blank page:
 // module heap, freed by FreePages.
@@ -46,6 +58,21 @@ void FreePages(u8* (&pages)[MAX_SOCKET_NUM][2], u8*& blank);
 // map cannot describe and an image smaller than the reserve. Answers U.
 u32 CheckLayout(FlashProgAPI* api, const char* file, u32 devBlocks, u32 imgBlocks, u32 rbaStart, u32 rbaSize,
                 u32 ubaStart, u32 entries);
+
+// The layout members every FlashFX 3 scheme keeps under its own names.
+struct LayoutMembers {
+    u32& rbaStart;
+    u32& rbaSize;
+    u32& ubaStart;
+    u32& pageBytes;
+    u8* (&pages)[MAX_SOCKET_NUM][2];
+    u8*& blank;
+};
+// The steps of Initialize after the base's: the listed counts cleared, the
+// page buffers, a reserve of R blocks at the top and the layout checks.
+// Answers U.
+u32 SetUpReserve(FlashProgAPI* api, const char* file, u32 (&listed)[MAX_SOCKET_NUM], u32 devBlocks, u32 imgBlocks,
+                 u32 fullPageBytes, u32 mainBytes, u32 R, const LayoutMembers& m);
 // Logical blocks U and U + 1 enabled for programming and committed.
 void EnableMapBlocks(FlashProgAPI* api, u32 userBlocks);
 // "Max user data size = %d bytes" with words x W x U x P.
@@ -63,6 +90,11 @@ int ReportSocket(FlashProgAPI* api, int s, const char* line);
 // reported; reserveShort reports the first one whatever L. True when the
 // socket was reported.
 bool CountChecks(FlashProgAPI* api, int s, u32 listed, u32 rbaSize, u32 entries, bool reserveShort, int& result);
+
+// A socket without a map: its blocks on themselves, its copies on D - 2 and
+// D - 1 and its page buffers all 0xFF.
+void DropSocketMap(BadBlockMgr::BadBlkTable* list, u32 listed, u32 devBlocks, u32& bmpPhyBlk,
+                   u8* const (&copies)[2], u32 pageBytes);
 
 // Logical U and U + 1 to the socket's block-map blocks, others moved past
 // the reserve when they reach it and then replaced where listed.
@@ -86,5 +118,12 @@ struct TopWalk {
 // the reserve or an entry past the map.
 bool WalkFromTop(BadBlockMgr::BadBlkTable* list, u32 listed, u32 devBlocks, u32 rbaSize, u32* map, u32 entries,
                  const TopWalk& rules, u32* lowerMapBlock);
+// One socket's turn: the map filled by the walk, then the count checks; a
+// walk that leaves the reserve or the map is reported as a reserve too
+// small. A reported socket is dropped (DropSocketMap) and answers false;
+// otherwise bmpPhyBlk is copy 0's block.
+bool MapSocketFromTop(FlashProgAPI* api, int s, BadBlockMgr::BadBlkTable* list, u32 listed, u32 devBlocks,
+                      u32 rbaSize, u32* map, u32 entries, const TopWalk& rules, int& result, u32& bmpPhyBlk,
+                      u8* const (&copies)[2], u32 pageBytes);
 
 }  // namespace flashfx

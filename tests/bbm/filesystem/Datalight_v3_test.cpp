@@ -217,6 +217,7 @@ TEST_F(Datalight, SocketsTheReserveCannotServeAreReportedAndKeepTheirBlocks) {
     } cases[] = {
         // L = R - 1: the lists hold it, the reserve does not.
         {"L = R - 1", {3, 4, 5, 6, 7}, {"Reserved block array too small, need:5 blocks on DUT3 \n"}},
+        {"L = R", {3, 4, 5, 6, 7, 8}, {"Reserved block array too small, need:6 blocks on DUT3 \n"}},
         // No two adjacent free blocks among the searched ones: the copies
         // would share blocks with bad or replacement blocks.
         {"no free pair", {5, 252, 254}, {"BlockMapGenerate found too many blocks!\n"}},
@@ -326,6 +327,35 @@ TEST_F(Datalight, PageRequestPastTheTwoCopies) {
     } catch (const sim::HostError& e) {
         EXPECT_EQ(e.code, 32u);
         EXPECT_EQ(e.message, "assert failed: bmp_copy<2 && bmp_copy>=0");
+    }
+}
+
+// The host without memory: the work map refused stops the power-up with
+// 553; on a 16-bit bus the mark table is then missing (the engine takes
+// that as none) and nothing is left allocated.
+TEST_F(Datalight, HostWithoutMemory) {
+    for (u8 width : {8, 16}) {
+        SCOPED_TRACE(int(width));
+        SchemeCase sc;
+        sc.schemeId = 76;
+        sc.geometry = Ffx(width, 256);
+        sc.imageBlocks = 32;
+        Build(sc);
+        Destroy();
+        schemetest::HostWithBuffers poor(fpga(), host().Config(), 0);
+        auto params = Params();
+        params.flashapi_p = &poor;
+        BadBlockMgr* scheme = BadBlockMgr::Construct(&params, nullptr);
+        ASSERT_NE(scheme, nullptr);
+        scheme->Initialize();
+        EXPECT_EQ(scheme->HasSpecialBBmark(), width == 16 ? 1 : 0);
+        EXPECT_EQ(scheme->GetSpecialBBmark(), nullptr);
+        scheme->NewDevicesNotify();
+        auto e = EXPECT_HOST_ERROR(scheme->BadBlocksReadNotify(), 553);
+        EXPECT_EQ(e.message, "Malloc is not successful.");
+        EXPECT_EQ(e.file, "bbm/filesystem/BBMgr_Datalight_v3.cpp");
+        scheme->DeleteObj();
+        EXPECT_EQ(poor.MemBufLive(), 0u);
     }
 }
 

@@ -1,4 +1,4 @@
-// The FlashFX 3 schemes end to end on the stand-in programmer (2048-byte
+// The FlashFX 3 schemes (76, 142, 141) end to end on the stand-in programmer (2048-byte
 // pages): four sockets with different factory bad blocks,
 // erase, program and verify through the engine, then each device's blocks
 // and block-map pages against the test's own model.
@@ -89,6 +89,34 @@ TEST_F(FlashFxEndToEnd, Scheme76MapsEachSocketsOwnBadBlocks) {
     EXPECT_EQ(PostsStartingWith("Main Area").size(), 4u);
 }
 
+// Scheme 142 on the same sockets: the walk from the top and the sector
+// codes of its pages.
+TEST_F(FlashFxEndToEnd, Scheme142WalksDownOnEachSocket) {
+    UseEightBitBus();
+    MakeImage(kImage);
+    sim::JobConfig job = Job(142);
+    Device(job, 0).badBlocks = {};
+    Device(job, 1).badBlocks = {7, 255};
+    Device(job, 2).badBlocks = {3, 11, 252};
+    Device(job, 3).badBlocks = {20, 254};
+    StartErased(job);
+    ASSERT_EQ(Program(), 0);
+    ASSERT_EQ(Verify(), 0);
+    EXPECT_TRUE(Failures().empty());
+    const u32 R = 6;
+    const ffxmodel::Header h{kD - R, 17, R};
+    for (int s = 0; s < 4; ++s) {
+        auto model = ffxmodel::WalkDown(kD, R, Bad(s));
+        ExpectDevice(s, kImage - R, model.replacement, model.copy0,
+                     ffxmodel::WithSectorCodes(ffxmodel::Page(2048, 64, h, 0, model.entries, 1), 2048, 1),
+                     ffxmodel::WithSectorCodes(ffxmodel::Page(2048, 64, h, 1, model.entries, 1), 2048, 1));
+    }
+    // D - 2 bad: D - 1 given up, copies at D - 4 and D - 3, 20 -> D - 5.
+    auto model = ffxmodel::WalkDown(kD, R, {20, 254});
+    EXPECT_EQ(model.copy0, 252u);
+    EXPECT_EQ(model.replacement, (std::map<u32, u32>{{20, 251}}));
+}
+
 // The 16-bit device: the pages with their pairs exchanged, through the
 // engine, on clean devices.
 TEST_F(FlashFxEndToEnd, Scheme76PagesOnASixteenBitBus) {
@@ -106,6 +134,75 @@ TEST_F(FlashFxEndToEnd, Scheme76PagesOnASixteenBitBus) {
     const auto page = ReadPage(0, kD - 2, 0);
     EXPECT_EQ(std::vector<u8>(page.begin(), page.begin() + 8),
               (std::vector<u8>{0xC0, 0xDB, 0x77, 0x95, 0x5C, 0x7A, 0x2C, 0xF7}));
+}
+
+// Scheme 141 on 64 blocks (16-bit): images at 0 (3 blocks) and 5 (3
+// blocks), each with 2 blocks of padding, the FlashFX area from 10, R = 6
+// from the job; every kind of factory bad block on some socket.
+TEST_F(FlashFxEndToEnd, Scheme141ImagesAndFlashFxAreaOfEachSocket) {
+    const u32 D = 64, R = 6, I = 24, F = 10, U = I - R;
+    UseBlocks(D);
+    alg_params.img_blocks = I;
+    alg_params.blk_bad_max = R;
+    MakeImage(I);
+    sim::JobConfig job = Job(141);
+    const std::map<std::string, u32> features = {{"TI Parition: 1st Image Start Block", 0},
+                                                 {"TI Partition: 1st Image Code Size (blocks)", 3},
+                                                 {"TI Partition: 2nd Image Start Block", 5},
+                                                 {"TI Partition: 2nd Image Code Size (blocks)", 3},
+                                                 {"TI Partition: FS Image Start Block", F}};
+    for (const auto& f : features) job.features[f.first] = sim::FeatureValue::Number(f.second);
+    Device(job, 0).badBlocks = {};
+    Device(job, 1).badBlocks = {1, 6, 63};   // in both images, the top block
+    Device(job, 2).badBlocks = {3, 12, 61};  // padding, FlashFX area, reserve
+    Device(job, 3).badBlocks = {8, 14, 15};  // padding, two FlashFX blocks
+    StartErased(job);
+    ASSERT_EQ(Program(), 0);
+    ASSERT_EQ(Verify(), 0);
+    EXPECT_TRUE(Failures().empty());
+    EXPECT_TRUE(Posted("FFX ptn, start at blk #10\n"));
+
+    // A = 54, Q = 1.
+    const ffxmodel::Header h{53, 17, 1};
+    for (int s = 0; s < 4; ++s) {
+        auto bad = Bad(s);
+        auto model = ffxmodel::WalkDown(D, R, bad, true, F);
+        std::map<u32, u32> physicalOf = model.replacement;
+        auto range = [&](u32 first, u32 count) {
+            u32 c = first;
+            for (u32 i = 0; i < count; ++i, ++c) {
+                while (std::count(bad.begin(), bad.end(), c)) ++c;
+                physicalOf[first + i] = c;
+            }
+        };
+        range(0, 3);
+        range(5, 3);
+        // The padding blocks hold nothing of their own.
+        std::map<u32, u32> held;
+        for (const auto& p : physicalOf)
+            if (p.first < 3 || (p.first >= 5 && p.first < 8) || p.first >= F) held.insert(p);
+        std::set<u32> used;
+        for (u32 b = 0; b < U; ++b) {
+            if ((b >= 3 && b < 5) || (b >= 8 && b < F)) continue;
+            const u32 physical = held.count(b) ? held[b] : b;
+            used.insert(physical);
+            EXPECT_TRUE(HoldsImageBlock(s, physical, b)) << s << ": " << b << " on " << physical;
+        }
+        for (int copy = 0; copy < 2; ++copy) {
+            used.insert(model.copy0 + copy);
+            EXPECT_EQ(ReadPage(s, model.copy0 + copy, 0), ffxmodel::Page(2048, 64, h, copy, model.entries, 2))
+                << s << " copy " << copy;
+        }
+        for (u32 b = 0; b < D; ++b)
+            if (!used.count(b) && !std::count(bad.begin(), bad.end(), b)) {
+                EXPECT_TRUE(BlockErased(s, b)) << s << ": " << b;
+            }
+    }
+    // The model's entries for two sockets: 12 -> 60 past bad 61; 14, 15.
+    EXPECT_EQ(ffxmodel::WalkDown(D, R, {3, 12, 61}, true, F).entries,
+              (std::vector<u32>{0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFE, 0x00000002}));
+    EXPECT_EQ(ffxmodel::WalkDown(D, R, {8, 14, 15}, true, F).entries,
+              (std::vector<u32>{0x7FFFFFFF, 0x7FFFFFFF, 0x00000004, 0x80000005}));
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #pragma once
 #include <algorithm>
 #include <map>
+#include <set>
 #include <vector>
 
+#include "HammingEcc.h"
 #include "types.h"
 
 namespace ffxmodel {
@@ -45,6 +47,17 @@ inline std::vector<u8> Page(u32 mainBytes, u32 spareBytes, const Header& h, int 
     return p;
 }
 
+// The page with the 6-byte code of each main sector from spare byte 40,
+// each over the page as the device holds it (scheme 142).
+inline std::vector<u8> WithSectorCodes(std::vector<u8> p, u32 mainBytes, int wordBytes) {
+    for (u32 m = 0; m < mainBytes / 512; ++m) {
+        u8 ecc[6];
+        ECC_Monahans_6BYTE(p.data() + 512 * m, ecc, static_cast<u32>(wordBytes));
+        for (int k = 0; k < 6; ++k) p[mainBytes + 40 + 6 * m + k] = ecc[wordBytes == 2 ? k ^ 1 : k];
+    }
+    return p;
+}
+
 // One socket under scheme 76: the map entries (index i: block D - 1 - i),
 // copy 0's block and each bad user block's replacement.
 struct Layout {
@@ -80,6 +93,43 @@ inline Layout Scheme76(u32 D, u32 R, std::vector<u32> bad) {
         u32 i = D - 1 - e.first;
         if (out.entries.size() <= i) out.entries.resize(i + 1, 0xFFFFFFFFu);
         out.entries[i] = e.second;
+    }
+    return out;
+}
+
+// One socket under the downward walk (schemes 142 and 141): bad top blocks
+// and a good block above a bad one given up, the pair, then one run of
+// replacements passing bad blocks. With fsStart set (141) blocks below it
+// take nothing and entries hold b - F with odd parity in bit 31.
+inline Layout WalkDown(u32 D, u32 R, std::vector<u32> bad, bool ti = false, u32 fsStart = 0) {
+    std::sort(bad.begin(), bad.end());
+    const std::set<u32> badSet(bad.begin(), bad.end());
+    Layout out;
+    auto& e = out.entries;
+    u32 h = D - 1;
+    for (;;) {
+        if (badSet.count(h)) {
+            e.push_back(0x7FFFFFFE);
+            h -= 1;
+        } else if (badSet.count(h - 1)) {
+            e.insert(e.end(), 2, 0x7FFFFFFE);
+            h -= 2;
+        } else {
+            e.insert(e.end(), 2, 0x7FFFFFFF);
+            break;
+        }
+    }
+    out.copy0 = h - 1;
+    u32 c = h - 2;
+    for (u32 b : bad) {
+        if (b > D - R) break;
+        if (ti && b < fsStart) continue;
+        while (badSet.count(c)) {
+            e.push_back(0x7FFFFFFE);
+            --c;
+        }
+        out.replacement[b] = c--;
+        if (b < D - R) e.push_back(ti ? OddParity(b - fsStart, 31, 32) : b | 0x80000000u);
     }
     return out;
 }

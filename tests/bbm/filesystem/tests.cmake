@@ -2,6 +2,8 @@
 # harness, and the schemes end to end on the stand-in programmer.
 nandalg_scheme_test(bbm_filesystem_flashfx_tests
   bbm/filesystem/Datalight_v3_test.cpp
+  bbm/filesystem/TI_XL_FFX3_test.cpp
+  bbm/filesystem/Datalight_v3_MVECC_test.cpp
 )
 nandalg_test(bbm_filesystem_flashfx_e2e_tests
   engine/EngineFixture.cpp
