@@ -248,6 +248,16 @@ void yaffs_ECCCalculate(const u8* a, const u8* b, u8* out) {
     out[14] = out[15] = 0xFF;
 }
 
+u16 NAND_m_Ecc1Calculate(const u8* chunk) {
+    const LineColumnParities p = SectorParities(chunk, 256, 0);
+    const u32 c = p.column;
+    u32 code = ((c >> 3) & 1u) | (((c >> 5) & 1u) << 1) | (((c >> 7) & 1u) << 2) | ((p.lineOdd & 0xFFu) << 3) |
+               (((c >> 2) & 1u) << 12) | (((c >> 4) & 1u) << 13);
+    const u32 check = code & 0x27FEu;  // bits 1-10 and 13
+    code |= static_cast<u32>(Parity8(check & 0xFF) ^ Parity8(check >> 8)) << 15;
+    return static_cast<u16>(code);
+}
+
 void trans_result(u8 r2, u8 r3, u8* out0, u8* out1) {
     u32 a = 0, b = 0;
     for (int k = 0; k < 4; ++k) {

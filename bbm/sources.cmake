@@ -20,6 +20,7 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/PartitionModel.cpp
   bbm/table/Bbt0Table.cpp
   bbm/table/Bbt0PartitionScheme.cpp
+  bbm/table/ReverseSkip.cpp
   bbm/image/IceraHeaderScheme.cpp
   bbm/image/MxBootAreaScheme.cpp
   bbm/image/Voicemate2Layout.cpp
@@ -110,15 +111,18 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/BBMgr_NC_L300_04.cpp
   bbm/partition/BBMgr_HarmanMPF_V2.cpp
   bbm/reserved/BBMgr_BootRom.cpp
+  bbm/table/BBMgr_Skip_SG_BBT.cpp
   bbm/reserved/BBMgr_Monahans_InternalECC.cpp
   bbm/reserved/BBMgr_Monahans_InternalECC_V2.cpp
   bbm/image/BBMgr_MTK_WCT_V306.cpp
   bbm/image/BBMgr_MTK_WCT_V310.cpp
+  bbm/table/BBMgr_Skip_MPF_BTSS.cpp
   bbm/partition/BBMgr_QMPBRCMECC.cpp
   bbm/BBMgr_MTK6516.cpp
   bbm/image/BBMgr_ICERA_4bitECC.cpp
   bbm/BBMgr_Skip_With_ReedSolomonECC.cpp
   bbm/partition/BBMgr_MBBS_MPF.cpp
+  bbm/table/BBMgr_Skip_SG_BBT_MPF.cpp
   bbm/reserved/BBMgr_HyundaiTelecom.cpp
   bbm/BBMgr_Skip_BBT.cpp
   bbm/reserved/BBMgr_Monahans_with_BCH_ECC.cpp
