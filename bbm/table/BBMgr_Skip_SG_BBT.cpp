@@ -58,6 +58,10 @@ void BBMgr_SG_BBT::Initialize() {
     BadBlockMgr::Initialize();
     CheckTableGeometry();
     AllocPartitionMaps(m_api_p, m_pdwBlockMap, m_dev_blocks, "Allocation of block maps failed.");
+    // Logical blocks D - M .. D - 3 map to no block: the engine would
+    // program them at no address.
+    for (u32 k = m_blk_bad_max < m_dev_blocks ? m_dev_blocks - m_blk_bad_max : 0; k + 2 < m_dev_blocks; ++k)
+        m_api_p->BlockEnableSet(1, k, 0);
     EnableTableBlocksAndTakeWorkspace();
 }
 
@@ -106,31 +110,12 @@ int BBMgr_SG_BBT::MapDataBlocks() {
 }
 
 int BBMgr_SG_BBT::PlaceTableBlocks(int s) {
-    u32* map = m_pdwBlockMap[s];
     const BadBlockList list(m_BadBlkTable_p[s], m_BadBlkListed[s]);
     const u32 top = m_dev_blocks - 1;
-    const u32 primary = ReverseSkipBlock(list, top, top), mirror = ReverseSkipBlock(list, top - 1, top);
-    map[top] = primary;
-    map[top - 1] = mirror;
-    // A data block on a table block would be overwritten by the table; one
-    // the host does not program only loses its entry.
-    u32 clash = PART_NO_BLOCK, taken = PART_NO_BLOCK;
-    for (u32 k = 0; k + 2 < m_dev_blocks; ++k)
-        if (map[k] != PART_NO_BLOCK && (map[k] == primary || map[k] == mirror)) {
-            if (clash == PART_NO_BLOCK && Programmed(k)) clash = k, taken = map[k];
-            map[k] = PART_NO_BLOCK;
-        }
-    if (!(ActiveDUTMaskGet() & (1u << s))) return 0;
-    if (clash == PART_NO_BLOCK && primary != PART_NO_BLOCK && mirror != PART_NO_BLOCK) return 0;
-    char line[100];
-    const int dut = static_cast<int>(SocketNumChange(static_cast<u32>(s) + 1));
-    if (clash != PART_NO_BLOCK)
-        std::snprintf(line, sizeof line, "Bad block table block %d is needed by data block %d on DUT%d",
-                      static_cast<int>(taken), static_cast<int>(clash), dut);
-    else
-        std::snprintf(line, sizeof line, "No good block left for the bad block table on DUT%d", dut);
-    m_api_p->EvtLogPost(line);
-    return m_api_p->MisCompareReport(6, static_cast<u8>(1u << s), 0, 0x4444) == 0 ? 1 : 0;
+    const TopTableBlocks placed = PlaceTopTables(m_pdwBlockMap[s], m_dev_blocks, ReverseSkipBlock(list, top, top),
+                                                 ReverseSkipBlock(list, top - 1, top),
+                                                 [this](u32 k) { return Programmed(k); });
+    return ActiveDUTMaskGet() & (1u << s) ? ReportTopTables(m_api_p, s, placed) : 0;
 }
 
 void BBMgr_SG_BBT::BuildTablePages(int s) {

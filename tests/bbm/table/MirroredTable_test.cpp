@@ -124,7 +124,7 @@ TEST_F(MirroredTable, PagesAndPlacesPerSocket) {
 TEST_F(MirroredTable, EnablesOfBothSchemes) {
     Scan(TableCase(227));
     ASSERT_EQ(m_outcome.errorStep, Step::None) << m_outcome.errorMessage;
-    EXPECT_EQ(EnableLog(), (Strings{"on 63..62", "commit"}));
+    EXPECT_EQ(EnableLog(), (Strings{"off 56..61", "on 63..62", "commit"}));
     Destroy();
     SchemeCase sc = TableCase(244, {{2, 20, 10}, partitiontest::Unused(), {30, 49, 5}});
     Scan(sc);

@@ -119,4 +119,74 @@ Bytes StatPage(u32 n) {
     return WithParity(p);
 }
 
+u32 ZimgCrc(const u8* data, u32 bytes) {
+    if (bytes == 0 || bytes % 4) return 0xFFFFFFFF;
+    u32 table[256];
+    for (u32 i = 0; i < 256; ++i) {
+        u32 r = i << 24;
+        for (int b = 0; b < 8; ++b) r = r & 0x80000000u ? (r << 1) ^ 0x04C11DB7u : r << 1;
+        table[i] = r;
+    }
+    auto word = [data](u32 k) {
+        return static_cast<u32>(data[4 * k]) << 24 | data[4 * k + 1] << 16 | data[4 * k + 2] << 8 | data[4 * k + 3];
+    };
+    u32 r = ~word(0);
+    for (u32 k = 1; k < bytes / 4; ++k) {
+        for (int step = 0; step < 4; ++step) r = table[r & 0xFF] ^ (r >> 8);
+        r ^= word(k);
+    }
+    return ~r;
+}
+
+Bytes ZimgTable(const std::vector<u32>& bad) {
+    Bytes t(2048, 0xFF);
+    for (u32 b : bad) t[b / 4] = static_cast<u8>(t[b / 4] & ~(3u << (2 * (b % 4))));
+    const u32 crc = ZimgCrc(t.data(), 2044);
+    for (u32 g = 0; g < 2044; g += 4) {
+        std::swap(t[g], t[g + 3]);
+        std::swap(t[g + 1], t[g + 2]);
+    }
+    for (int k = 0; k < 4; ++k) t[2044 + k] = static_cast<u8>(crc >> (8 * k));
+    return t;
+}
+
+// Bits 7..0 of code bytes 0, 1, 2: the parity of the bits whose byte
+// offset o or bit number i has the named bit set (1) or clear (0).
+static void ZimgHamming(const u8* chunk, u8* code) {
+    auto parity = [chunk](bool byOffset, u32 bit, u32 value) {
+        u32 p = 0;
+        for (u32 o = 0; o < 512; ++o)
+            for (u32 i = 0; i < 8; ++i)
+                if ((((byOffset ? o : i) >> bit) & 1u) == value) p ^= (chunk[o] >> i) & 1u;
+        return p;
+    };
+    for (u32 n = 0; n < 2; ++n) {
+        u32 v = 0;
+        for (u32 k = 0; k < 4; ++k) v |= parity(true, 4 * n + k, 0) << (2 * k) | parity(true, 4 * n + k, 1) << (2 * k + 1);
+        code[n] = static_cast<u8>(v);
+    }
+    u32 v = parity(true, 8, 0) | parity(true, 8, 1) << 1;
+    for (u32 k = 0; k < 3; ++k) v |= parity(false, k, 0) << (2 + 2 * k) | parity(false, k, 1) << (3 + 2 * k);
+    code[2] = static_cast<u8>(v);
+}
+
+Bytes ZimgPage(const Bytes& main, u32 spare, const char* signature) {
+    Bytes p(main);
+    p.resize(main.size() + spare, 0xFF);
+    const u32 chunks = static_cast<u32>(main.size() / 512), group = spare / chunks;
+    for (u32 k = 0; k < chunks; ++k) {
+        u8* g = &p[main.size() + group * k];
+        ZimgHamming(&p[512 * k], g);
+        std::memcpy(g + 3, "AFM", 3);
+        u32 lo = 0, hi = 0;
+        for (u32 o = 0; o < 256; ++o) lo ^= p[512 * k + o], hi ^= p[512 * k + 256 + o];
+        g[6] = static_cast<u8>((__builtin_parity(lo) ? 1 : 0) | (__builtin_parity(hi) ? 2 : 0));
+    }
+    if (signature) {
+        std::memcpy(&p[main.size() + 8], signature, 4);
+        p[main.size() + 12] = 1;
+    }
+    return p;
+}
+
 }  // namespace tablepages

@@ -24,4 +24,12 @@ Bytes BchParity(const u8* chunk);
 Bytes ListPage(const std::vector<u32>& bad);
 Bytes StatPage(u32 n);
 
+// 75's pages: the 2048-byte table (pairs cleared, each 32-bit group
+// byte-exchanged, the word CRC little-endian at 2044), each 512-byte chunk's
+// spare group (3-byte Hamming code, "AFM", two parity bits) and the
+// signature of a table page at spare byte 8.
+Bytes ZimgTable(const std::vector<u32>& bad);
+u32 ZimgCrc(const u8* data, u32 bytes);  // the word CRC, straight from its text
+Bytes ZimgPage(const Bytes& main, u32 spare, const char* signature);
+
 }  // namespace tablepages
