@@ -146,6 +146,7 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/BBMgr_MarvellMPF.cpp
   bbm/BBMgr_SKIP_OMAP4FX7500.cpp
   bbm/partition/BBMgr_HarmanMPF_V3.cpp
+  bbm/table/BBMgr_BBM_ZIMG.cpp
   bbm/partition/BBMgr_HumaxHDRMPF.cpp
   bbm/partition/BBMgr_Visteon.cpp
 )

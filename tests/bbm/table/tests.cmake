@@ -12,6 +12,7 @@ nandalg_scheme_test(bbm_table_tests
   bbm/table/TablePageReference.cpp
   bbm/table/MirroredTable_test.cpp
   bbm/table/ListStatPages_test.cpp
+  bbm/table/ZimgTables_test.cpp
 )
 # The same schemes end to end through the engine on the stand-in programmer.
 nandalg_test(bbm_table_e2e_tests
@@ -23,4 +24,5 @@ nandalg_test(bbm_table_e2e_tests
   bbm/table/TableEndToEnd_test.cpp
   bbm/table/TablePageReference.cpp
   bbm/table/TablePagesEndToEnd_test.cpp
+  bbm/table/ZimgEndToEnd_test.cpp
 )
