@@ -90,7 +90,7 @@ void BBMgr_BBM_ZIMG::Initialize() {
         ThrowError(553, __LINE__, __FILE__, "Page geometry not supported by the ZIMG tables.");
         return;
     }
-    if (m_dev_blocks > 4 * kTableCrcAt) {
+    if (m_dev_blocks < 2 || m_dev_blocks > 4 * kTableCrcAt) {
         ThrowError(553, __LINE__, __FILE__, "Device blocks do not fit the ZIMG bad block table.");
         return;
     }
