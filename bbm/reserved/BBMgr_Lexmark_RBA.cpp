@@ -320,13 +320,6 @@ void BBMgrLexmarkRBA::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** d
     }
 }
 
-void BBMgrLexmarkRBA::PageDataGetRead(u32 block, u32 page, u8*& data, ImagePageInfo& info) {
-    DATA_MODE_E mode;
-    u8* slots[MAX_SOCKET_NUM] = {};
-    BadBlockMgr::PageDataGet(block, page, mode, slots, info);
-    data = slots[0];
-}
-
 // ------------------------------------------------------------ read-back
 
 int BBMgrLexmarkRBA::BB_QueryStyle() { return BBMARK_TABLE; }

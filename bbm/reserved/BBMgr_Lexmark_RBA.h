@@ -16,7 +16,6 @@ public:
     u32 NumBlocksProgGet() override;
     u32 NumBlocksReadGet() override;
     void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& info) override;
-    void PageDataGetRead(u32 block, u32 page, u8*& data, ImagePageInfo& info) override;
     int BadBlocksReadNotify() override;
     int BB_QueryStyle() override;
     int BB_InitialHandleBBMark() override;
