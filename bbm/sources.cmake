@@ -80,6 +80,7 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/BBMgr_InfinionMPF.cpp
   bbm/partition/BBMgr_SkipMPF_MLC.cpp
   bbm/BBMgr_Skip_MLC3.cpp
+  bbm/table/BBMgr_MixedStyleMPF.cpp
   bbm/image/BBMgr_MTK_FDM45.cpp
   bbm/table/BBMgr_NFC_GMPF_LinBBT.cpp
   bbm/xsr/BBMgr_GBBM2_PIA_RFS121.cpp
