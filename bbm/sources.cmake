@@ -124,6 +124,7 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_BBT.cpp
   bbm/reserved/BBMgr_Monahans_with_BCH_ECC.cpp
   bbm/BBMgr_Skip_BCH24EC.cpp
+  bbm/table/BBMgr_MBBS_MPF_BCH4.cpp
   bbm/table/BBMgr_MPF_MECC.cpp
   bbm/BBMgr_Skip_with_Check_image_ECC.cpp
   bbm/partition/BBMgr_MPF_IECC.cpp

@@ -10,6 +10,7 @@ nandalg_scheme_test(bbm_table_tests
   bbm/table/SkipLists_test.cpp
   bbm/table/PairSkipTable_test.cpp
   bbm/table/MixedStyle_test.cpp
+  bbm/table/MbbsBch4_test.cpp
 )
 # The same schemes end to end through the engine on the stand-in programmer.
 nandalg_test(bbm_table_e2e_tests
@@ -20,4 +21,5 @@ nandalg_test(bbm_table_e2e_tests
   bbm/table/TableHarness.cpp
   bbm/table/TableEndToEnd_test.cpp
   bbm/table/MixedStyleEndToEnd_test.cpp
+  bbm/table/MbbsBch4EndToEnd_test.cpp
 )
