@@ -30,6 +30,7 @@ set(NANDALG_BBM_SOURCES
   bbm/xsr/XsrLayout.cpp
   bbm/xsr/XsrThreeBlockScheme.cpp
   bbm/gbbm22/Gbbm22SixBlockScheme.cpp
+  bbm/filesystem/DbbmMediaHeader.cpp
   # the scheme files, in registry order
   bbm/BBMgr_None.cpp
   bbm/BBMgr_Skip.cpp
@@ -96,7 +97,9 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/BBMgr_HarmanMPF.cpp
   bbm/BBMgr_Skip_Monahans_ECC.cpp
   bbm/reserved/BBMgr_Monahans_AtmelECC.cpp
+  bbm/filesystem/BBMgr_Datalight_v33.cpp
   bbm/partition/BBMgr_PhoenixSkipType.cpp
+  bbm/filesystem/BBMgr_Datalight_v33_BCM5892.cpp
   bbm/BBMgr_Block0OnlyType.cpp
   bbm/xsr/BBMgr_ADI_XSR.cpp
   bbm/image/BBMgr_MTK_WCT.cpp
@@ -130,6 +133,7 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/BBMgr_Skip_MixedECC.cpp
   bbm/partition/BBMgr_Skip_ECC_BL.cpp
   bbm/xsr/BBMgr_Samsung_GBBM2_XSR.cpp
+  bbm/filesystem/BBMgr_Datalight_FlashFX_Tera.cpp
   bbm/partition/BBMgr_QualcommMPF_21_Enhance.cpp
   bbm/partition/BBMgr_Skip_Avaya.cpp
   bbm/table/BBMgr_GMPF_NFC_IMX27_BBT.cpp
