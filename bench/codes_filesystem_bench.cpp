@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "HammingEcc.h"
+#include "filesystem/BBMgr_PantechH9_Skip.h"
 
 namespace {
 
@@ -27,5 +28,30 @@ void BM_NANDCalcSwEcc(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 512));
 }
 BENCHMARK(BM_NANDCalcSwEcc);
+
+// The Pantech RS code of one 528-byte chunk (520 bytes coded).
+void BM_PantechRs520(benchmark::State& state) {
+    auto chunk = FsRandomBytes(BBMgr_PantechH9_Skip::kChunkBytes);
+    for (auto _ : state) {
+        BBMgr_PantechH9_Skip::shm_gen_ecc520(chunk.data(), chunk.data() + 520);
+        benchmark::DoNotOptimize(chunk.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 520));
+}
+BENCHMARK(BM_PantechRs520);
+
+// A whole OKNFS system-block page: four chunks, word reversal and codes.
+void BM_PantechChunkPage(benchmark::State& state) {
+    auto data = FsRandomBytes(2048);
+    std::vector<u8> out(BBMgr_PantechH9_Skip::kPageImageBytes);
+    for (auto _ : state) {
+        BBMgr_PantechH9_Skip::ChunkPage(data.data(), 0, out.data());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 2048));
+}
+BENCHMARK(BM_PantechChunkPage);
 
 }  // namespace

@@ -8,3 +8,11 @@ nandalg_test(bbm_filesystem_dbbm_e2e_tests
   engine/OperationFixture.cpp
   bbm/filesystem/DbbmEndToEnd_test.cpp
 )
+nandalg_scheme_test(bbm_filesystem_pantech_tests
+  bbm/filesystem/Pantech_test.cpp
+)
+nandalg_test(bbm_filesystem_pantech_e2e_tests
+  engine/EngineFixture.cpp
+  engine/OperationFixture.cpp
+  bbm/filesystem/PantechEndToEnd_test.cpp
+)
