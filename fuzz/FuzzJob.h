@@ -85,6 +85,10 @@ std::vector<std::pair<u32, std::string>> RegisteredSchemes();
 // and the same input on the standard FPGA.
 bool UsesAcceleratedFpga(const u8* data, size_t size);
 void UseStandardFpga(u8* data, size_t size);
+// Whether an input runs on one of kLargeGeometries; and the same input on
+// the small shape of that index.
+bool UsesLargeDevice(const u8* data, size_t size);
+void UseSmallDevice(u8* data, size_t size);
 
 // The scheme an input selects.
 u32 SchemeOfInput(const u8* data, size_t size);
