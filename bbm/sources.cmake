@@ -31,6 +31,8 @@ set(NANDALG_BBM_SOURCES
   bbm/xsr/XsrLayout.cpp
   bbm/xsr/XsrThreeBlockScheme.cpp
   bbm/gbbm22/Gbbm22SixBlockScheme.cpp
+  bbm/filesystem/FlashFxBlockMap.cpp
+  bbm/filesystem/DbbmMediaHeader.cpp
   # the scheme files, in registry order
   bbm/BBMgr_None.cpp
   bbm/BBMgr_Skip.cpp
@@ -63,6 +65,7 @@ set(NANDALG_BBM_SOURCES
   bbm/reserved/BBMgr_Monahans.cpp
   bbm/gbbm22/BBMgr_GBBM22_AMAX.cpp
   bbm/partition/BBMgr_Skip_Partition_OMAP_boot.cpp
+  bbm/filesystem/BBMgr_Datalight_v3.cpp
   bbm/partition/BBMgr_Marvell.cpp
   bbm/image/BBMgr_MTK.cpp
   bbm/reserved/BBMgr_PAN_No_Map.cpp
@@ -74,6 +77,8 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_MLC4.cpp
   bbm/BBMgr_Skip_MLC5.cpp
   bbm/BBMgr_ReadBack.cpp
+  bbm/filesystem/BBMgr_TI_XL_FFX3.cpp
+  bbm/filesystem/BBMgr_Datalight_v3_MVECC.cpp
   bbm/partition/BBMgr_Skip_Partition_NO_OMAP_boot.cpp
   bbm/BBMgr_Magellan_Nav_Skip.cpp
   bbm/BBMgr_QualcommSkipEFS.cpp
@@ -81,6 +86,7 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/BBMgr_InfinionMPF.cpp
   bbm/partition/BBMgr_SkipMPF_MLC.cpp
   bbm/BBMgr_Skip_MLC3.cpp
+  bbm/table/BBMgr_MixedStyleMPF.cpp
   bbm/image/BBMgr_MTK_FDM45.cpp
   bbm/table/BBMgr_NFC_GMPF_LinBBT.cpp
   bbm/xsr/BBMgr_GBBM2_PIA_RFS121.cpp
@@ -97,7 +103,9 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/BBMgr_HarmanMPF.cpp
   bbm/BBMgr_Skip_Monahans_ECC.cpp
   bbm/reserved/BBMgr_Monahans_AtmelECC.cpp
+  bbm/filesystem/BBMgr_Datalight_v33.cpp
   bbm/partition/BBMgr_PhoenixSkipType.cpp
+  bbm/filesystem/BBMgr_Datalight_v33_BCM5892.cpp
   bbm/BBMgr_Block0OnlyType.cpp
   bbm/xsr/BBMgr_ADI_XSR.cpp
   bbm/image/BBMgr_MTK_WCT.cpp
@@ -109,6 +117,7 @@ set(NANDALG_BBM_SOURCES
   bbm/table/BBMgr_GMPF_NFC_IMX35_BBT.cpp
   bbm/partition/BBMgr_QMPwithSpecialBBM.cpp
   bbm/partition/BBMgr_NC_L300_04.cpp
+  bbm/reserved/BBMgr_Lexmark_RBA.cpp
   bbm/partition/BBMgr_HarmanMPF_V2.cpp
   bbm/reserved/BBMgr_BootRom.cpp
   bbm/table/BBMgr_Skip_SG_BBT.cpp
@@ -122,11 +131,13 @@ set(NANDALG_BBM_SOURCES
   bbm/image/BBMgr_ICERA_4bitECC.cpp
   bbm/BBMgr_Skip_With_ReedSolomonECC.cpp
   bbm/partition/BBMgr_MBBS_MPF.cpp
+  bbm/filesystem/BBMgr_PantechH9_Skip.cpp
   bbm/table/BBMgr_Skip_SG_BBT_MPF.cpp
   bbm/reserved/BBMgr_HyundaiTelecom.cpp
   bbm/BBMgr_Skip_BBT.cpp
   bbm/reserved/BBMgr_Monahans_with_BCH_ECC.cpp
   bbm/BBMgr_Skip_BCH24EC.cpp
+  bbm/table/BBMgr_MBBS_MPF_BCH4.cpp
   bbm/table/BBMgr_MPF_MECC.cpp
   bbm/BBMgr_Skip_with_Check_image_ECC.cpp
   bbm/partition/BBMgr_MPF_IECC.cpp
@@ -134,6 +145,7 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/BBMgr_Skip_MixedECC.cpp
   bbm/partition/BBMgr_Skip_ECC_BL.cpp
   bbm/xsr/BBMgr_Samsung_GBBM2_XSR.cpp
+  bbm/filesystem/BBMgr_Datalight_FlashFX_Tera.cpp
   bbm/partition/BBMgr_QualcommMPF_21_Enhance.cpp
   bbm/partition/BBMgr_Skip_Avaya.cpp
   bbm/table/BBMgr_GMPF_NFC_IMX27_BBT.cpp
