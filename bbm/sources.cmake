@@ -30,6 +30,7 @@ set(NANDALG_BBM_SOURCES
   bbm/xsr/XsrLayout.cpp
   bbm/xsr/XsrThreeBlockScheme.cpp
   bbm/gbbm22/Gbbm22SixBlockScheme.cpp
+  bbm/filesystem/HiffsMapSector.cpp
   # the scheme files, in registry order
   bbm/BBMgr_None.cpp
   bbm/BBMgr_Skip.cpp
@@ -102,6 +103,7 @@ set(NANDALG_BBM_SOURCES
   bbm/image/BBMgr_MTK_WCT.cpp
   bbm/reserved/BBMgr_MTK_WSP.cpp
   bbm/partition/BBMgr_MTK_MTD_MP.cpp
+  bbm/filesystem/BBMgr_TD_HIFFS.cpp
   bbm/partition/BBMgr_Skip_Partition_V21.cpp
   bbm/partition/BBMgr_Skip_MPF_OMAP.cpp
   bbm/reserved/BBMgr_PAN_No_Map_Config.cpp
