@@ -136,6 +136,7 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/BBMgr_Skip_Avaya.cpp
   bbm/table/BBMgr_GMPF_NFC_IMX27_BBT.cpp
   bbm/reserved/BBMgr_RBA_LGE25.cpp
+  bbm/filesystem/BBMgr_HiFFS_ADI.cpp
   bbm/BBMgr_Skip_With_3_ByteECC.cpp
   bbm/reserved/BBMgr_RBA_LGE14.cpp
   bbm/reserved/BBMgr_RBA_LGE22.cpp

@@ -161,22 +161,12 @@ bool BBMgr_TD_HIFFS::BuildSectors(int s) {
 
 void BBMgr_TD_HIFFS::BlockNumTranslate(u32 logical, u32* physical) {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-        physical[s] = logical;
-        if (logical == m_dwMapBlk1) {
+        if (logical == m_dwMapBlk1)
             physical[s] = m_Map_PhyBlk_1[s];
-            continue;
-        }
-        if (logical == m_dwMapBlk2) {
+        else if (logical == m_dwMapBlk2)
             physical[s] = m_Map_PhyBlk_2[s];
-            continue;
-        }
-        const BadBlkTable* list = m_BadBlkTable_p[s];
-        const u32 n = list ? m_BadBlkListed[s] : 0;
-        for (u32 k = 0; k < n; ++k)
-            if (list[k].blk == logical) {
-                physical[s] = list[k].aux;
-                break;
-            }
+        else
+            physical[s] = HiffsReplacementOf(m_BadBlkTable_p[s], m_BadBlkListed[s], logical);
     }
 }
 

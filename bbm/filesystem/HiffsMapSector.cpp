@@ -18,3 +18,9 @@ u32 HiffsSectorSum(const u8* sector) {
     for (u32 k = 0; k < 127; ++k) sum += LoadLE32(sector + 4 * k);
     return sum;
 }
+
+u32 HiffsReplacementOf(const BadBlockMgr::BadBlkTable* list, u32 n, u32 block) {
+    for (u32 k = 0; list && k < n; ++k)
+        if (list[k].blk == block) return list[k].aux;
+    return block;
+}
