@@ -63,6 +63,7 @@ set(NANDALG_BBM_SOURCES
   bbm/reserved/BBMgr_Monahans.cpp
   bbm/gbbm22/BBMgr_GBBM22_AMAX.cpp
   bbm/partition/BBMgr_Skip_Partition_OMAP_boot.cpp
+  bbm/filesystem/BBMgr_SAM_PocketMory.cpp
   bbm/partition/BBMgr_Marvell.cpp
   bbm/image/BBMgr_MTK.cpp
   bbm/reserved/BBMgr_PAN_No_Map.cpp

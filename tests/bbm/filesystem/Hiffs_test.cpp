@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "FsHarness.h"
 #include "HiffsCases.h"
 #include "filesystem/BBMgr_HiFFS_ADI.h"
 
@@ -20,34 +21,7 @@ TEST(HiffsSchemes, RegistryEntries) {
     schemetest::ExpectRegistryEntry(163, "ADI With HiFFS System", "bbm/filesystem/BBMgr_HiFFS_ADI.cpp");
 }
 
-class Hiffs : public schemetest::SchemeHarness {
-protected:
-    const schemetest::Placement* At(int socket, u32 logical, u32 page) {
-        return m_outcome.Find(Pass::Program, socket, logical, page);
-    }
-    u32 PhysicalOf(int socket, u32 logical) {
-        const auto* p = At(socket, logical, 0);
-        return p ? p->physical : ~0u;
-    }
-    Bytes PageOf(int socket, u32 logical, u32 page) {
-        const auto* p = At(socket, logical, page);
-        return p ? p->data.bytes : Bytes{};
-    }
-    bool Logged(const std::string& line) {
-        const auto log = EventLog();
-        return std::find(log.begin(), log.end(), line) != log.end();
-    }
-    u32 Disabled() {
-        u32 off = 0;
-        for (const auto& call : host().calls)
-            if (call.name == "BlockEnableSet" && call.args[2] == 0) ++off;
-        return off;
-    }
-    void Done() {
-        if (m_scheme) m_scheme->DeleteObj();
-        m_scheme = nullptr;
-    }
-};
+class Hiffs : public fstest::FsHarness {};
 
 // D = 4096, M = 80: reserve 4014 .. 4095, 82 entries.
 TEST_F(Hiffs, TdMapSectors) {
