@@ -30,6 +30,7 @@ set(NANDALG_BBM_SOURCES
   bbm/xsr/XsrLayout.cpp
   bbm/xsr/XsrThreeBlockScheme.cpp
   bbm/gbbm22/Gbbm22SixBlockScheme.cpp
+  bbm/filesystem/UbiPartitionImage.cpp
   # the scheme files, in registry order
   bbm/BBMgr_None.cpp
   bbm/BBMgr_Skip.cpp
@@ -127,6 +128,7 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_with_Check_image_ECC.cpp
   bbm/partition/BBMgr_MPF_IECC.cpp
   bbm/table/BBMgr_GMPF_NFC_IMX25_BBT.cpp
+  bbm/filesystem/BBMgr_HUMAX_UBI.cpp
   bbm/partition/BBMgr_Skip_MixedECC.cpp
   bbm/partition/BBMgr_Skip_ECC_BL.cpp
   bbm/xsr/BBMgr_Samsung_GBBM2_XSR.cpp
