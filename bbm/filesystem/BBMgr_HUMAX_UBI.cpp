@@ -86,8 +86,7 @@ void BBMgr_HUMAXUBI::Initialize() {
         m_Blank_info[p][0] = start;
         m_Blank_info[p][1] = static_cast<u32>(end);
         dbgprintf("ubi: %d, dwSt = %d, PSize = %d, LSize = %d, dwEnd = %d\n", static_cast<int>(p),
-                  static_cast<int>(start), static_cast<int>(r.PSize), static_cast<int>(r.LSize),
-                  static_cast<int>(end));
+                  static_cast<int>(start), static_cast<int>(r.PSize), static_cast<int>(r.LSize), static_cast<int>(end));
         for (u32 b = start; b < end; ++b) m_api_p->BlockEnableSet(1, b, 1);
         m_api_p->BlockEnableCommit();
         m_tot_img_blks = static_cast<u32>(end);

@@ -121,8 +121,7 @@ void UbiPartitionImage::ValidateLayout() {
         }
         if (ended) return ImageError(__LINE__, "Image Error: Partition %d follows an empty partition.", p);
         if (r.LStart != next)
-            return ImageError(__LINE__, "Image Error: Partition %d does not start after the partitions before it.",
-                              p);
+            return ImageError(__LINE__, "Image Error: Partition %d does not start after the partitions before it.", p);
         next += r.LSize;
         if (1 + next > m_img_blocks)
             return ImageError(__LINE__, "Image Error: Partition %d runs past the end of the image.", p);

@@ -6,8 +6,7 @@
 #include <array>
 #include <string>
 
-#include "SchemeHarness.h"
-#include "UbiCases.h"
+#include "UbiHarness.h"
 
 namespace {
 
@@ -17,110 +16,32 @@ using schemetest::PageData;
 using schemetest::Pass;
 using schemetest::SchemeCase;
 using schemetest::Step;
+using ubitest::AlsoEdit;
 using ubitest::Bytes;
+using ubitest::Ec;
+using ubitest::Image;
+using ubitest::kNone;
+using ubitest::kSeq;
+using ubitest::Range;
 using ubitest::Record;
-
-const u32 kNone = 0xFFFFFFFF;
-const u8 kSeq[4] = {0x12, 0x34, 0x56, 0x78};
-
-// 512 + 16-byte pages, four to a block, on a 128-block device; the 16-bit
-// form has the same bytes.
-schemetest::Geometry Small(u8 width = 8) {
-    schemetest::Geometry g;
-    g.devBlocks = 128;
-    g.pagesPerBlock = 4;
-    g.maxBad = 16;
-    g.dataWidth = width;
-    g.mainWords = width == 8 ? 512 : 256;
-    g.spareWords = width == 8 ? 16 : 8;
-    return g;
-}
+using ubitest::Small;
+using ubitest::Unplaced;
 
 // The page generated with kSeq: the header's golden bytes and the code.
 Bytes GoldenEcPage(bool sixteenBit = false) {
     return ubitest::EcPage(ubitest::EcHeaderAsWritten(kSeq, 0x48738A10), 512, 16, sixteenBit);
 }
 
-// Runs more on the image after the case's own edits.
-void AlsoEdit(SchemeCase& sc, std::function<void(Bytes&)> more) {
-    auto edit = sc.editImage;
-    sc.editImage = [edit, more](Bytes& image) {
-        edit(image);
-        more(image);
-    };
-}
-
-// How one range of logical blocks comes out on a socket.
-enum Kind {
-    Image,       // every page the image's
-    Ec,          // page 0 the EC page, the rest not programmed
-    Unplaced,    // no block: no data for any page
-};
-struct Range {
-    int socket;  // -1: every socket
-    u32 first, last, physical;
-    Kind kind;
-};
-
-class HumaxUbi : public schemetest::SchemeHarness {
+class HumaxUbi : public ubitest::UbiHarness {
 protected:
     SchemeCase MakeCase(const std::vector<Record>& records, u32 imageBlocks = 22, u8 width = 8) {
-        SchemeCase sc;
-        sc.schemeId = 250;
-        sc.geometry = Small(width);
-        sc.imageBlocks = imageBlocks;
-        const u32 K = static_cast<u32>(records.size());
-        const bool sixteen = width == 16;
-        const u32 blockBytes = sc.geometry.pagesPerBlock * sc.geometry.PageBytes();
-        sc.editImage = [=](Bytes& image) {
-            ubitest::WriteHeader(image, K, records, sixteen);
-            // Each UBI partition's sequence number, and its padding blocks'
-            // image pages blank, as an image after its last volume block.
-            u32 pad = 1;
-            for (const auto& r : records) pad += r.LSize;  // wraps only in cases that stop early
-            for (const auto& r : records) {
-                if (r.ubi != 1) continue;
-                const u64 at = (1 + static_cast<u64>(r.LStart)) * blockBytes + 24;
-                if (at + 4 <= image.size()) std::copy(kSeq, kSeq + 4, image.begin() + static_cast<size_t>(at));
-                for (u32 k = 0; r.PSize > r.LSize && k < r.PSize - r.LSize && pad < imageBlocks; ++k, ++pad)
-                    std::fill_n(image.begin() + pad * blockBytes, blockBytes, 0xFF);
-            }
-        };
-        return sc;
-    }
-    void ExpectRanges(const std::vector<Range>& ranges, const Bytes& ecPage) {
-        std::vector<Expected> table;
-        for (const auto& r : ranges)
-            for (int s = 0; s < 4; ++s) {
-                if (r.socket >= 0 && r.socket != s) continue;
-                for (u32 l = r.first; l <= r.last; ++l) {
-                    const u32 physical = r.physical == kNone ? kNone : r.physical + (l - r.first);
-                    if (r.kind == Image) {
-                        table.push_back(schemetest::At(s, l, physical));
-                        continue;
-                    }
-                    for (u32 p = 0; p < m_case.geometry.pagesPerBlock; ++p) {
-                        PageData d = r.kind == Ec && p == 0 ? PageData::Data(ecPage) : PageData::None();
-                        table.push_back(schemetest::At(s, l, static_cast<int>(p), physical, d));
-                    }
-                }
-            }
-        ExpectPlacements(table);
-    }
-    std::vector<std::string> NotEnoughLines() const {
-        std::vector<std::string> out;
-        for (const auto& line : EventLog())
-            if (line.rfind("Not enough", 0) == 0) out.push_back(line);
-        return out;
-    }
-    bool Programmed(u32 logical) const {
-        for (const auto& p : m_outcome.placements)
-            if (p.pass == Pass::Program && p.logical == logical) return true;
-        return false;
+        return UbiHarness::MakeCase(250, records, imageBlocks, width);
     }
 };
 
-TEST_F(HumaxUbi, RegistryEntry) { schemetest::ExpectRegistryEntry(250, "HUMAX UBI Style", "bbm/filesystem/BBMgr_HUMAX_UBI.cpp"); }
+TEST_F(HumaxUbi, RegistryEntry) {
+    schemetest::ExpectRegistryEntry(250, "HUMAX UBI Style", "bbm/filesystem/BBMgr_HUMAX_UBI.cpp");
+}
 
 TEST_F(HumaxUbi, PartitionsOnTheirGoodBlocks) {
     const Record ubi = {0, 10, 100, 20, 1};
@@ -176,14 +97,18 @@ TEST_F(HumaxUbi, PartitionsOnTheirGoodBlocks) {
          {{-1, 1, 4, 100, Image}, {-1, 5, 5, 104, Ec}, {-1, 6, 10, 105, Image}},
          {},
          {},
-         [](Bytes& image, u32 blockBytes, u32 pageBytes) { std::fill_n(image.begin() + 5 * blockBytes, pageBytes, 0xFF); }},
+         [](Bytes& image, u32 blockBytes, u32 pageBytes) {
+             std::fill_n(image.begin() + 5 * blockBytes, pageBytes, 0xFF);
+         }},
         {"a blank page 0 of a plain partition stays as it is",
          {{0, 10, 100, 20, 0}},
          {},
          {{-1, 5, 5, 104, Image}},
          {},
          {},
-         [](Bytes& image, u32 blockBytes, u32 pageBytes) { std::fill_n(image.begin() + 5 * blockBytes, pageBytes, 0xFF); }},
+         [](Bytes& image, u32 blockBytes, u32 pageBytes) {
+             std::fill_n(image.begin() + 5 * blockBytes, pageBytes, 0xFF);
+         }},
         {"a padding page that is not blank is skipped",
          {ubi},
          {},
@@ -224,8 +149,8 @@ TEST_F(HumaxUbi, PartitionsOnTheirGoodBlocks) {
 // 78, the rest of the main area 0xFF, each sector's BCH-4 parity behind
 // nine 0xFF spare bytes; the same page exchanged in pairs on 16 bits.
 TEST_F(HumaxUbi, EcPageGoldenBytes) {
-    const Bytes head = {0x23, 0x49, 0x42, 0x55, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-                        0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x12, 0x34, 0x56, 0x78};
+    const Bytes head = {0x23, 0x49, 0x42, 0x55, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                        0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x12, 0x34, 0x56, 0x78};
     for (u8 width : {8, 16}) {
         SCOPED_TRACE(width);
         Run(MakeCase({{0, 10, 100, 20, 1}}, 22, width));
@@ -314,18 +239,48 @@ TEST_F(HumaxUbi, MalformedHeaders) {
          "Image Error: Partitions 0 and 1 overlap on the device.",
          Step::Initialize,
          {}},
-        {"LStart near 2^32", {{0xFFFFFFF0, 10, 100, 20, 1}}, -1, 553,
-         "Image Error: Partition 0 does not start after the partitions before it.", Step::Initialize, {}},
-        {"LSize near 2^32", {{0, 0xFFFFFFF0, 100, 20, 1}}, -1, 553,
-         "Image Error: Partition 0 runs past the end of the image.", Step::Initialize, {}},
-        {"image blocks past the image", {{0, 22, 100, 25, 1}}, -1, 553,
-         "Image Error: Partition 0 runs past the end of the image.", Step::Initialize, {}},
-        {"PSize below LSize", {{0, 10, 100, 5, 1}}, -1, 553,
-         "Image Error: Partition 0 has fewer device blocks than image blocks.", Step::Initialize, {}},
-        {"PStart + PSize past the device", {{0, 10, 120, 20, 1}}, -1, 553,
-         "Image Error: Partition 0 runs past the end of the device.", Step::Initialize, {}},
-        {"PStart + PSize wraps 32 bits", {{0, 10, 0xFFFFFFF8, 20, 1}}, -1, 553,
-         "Image Error: Partition 0 runs past the end of the device.", Step::Initialize, {}},
+        {"LStart near 2^32",
+         {{0xFFFFFFF0, 10, 100, 20, 1}},
+         -1,
+         553,
+         "Image Error: Partition 0 does not start after the partitions before it.",
+         Step::Initialize,
+         {}},
+        {"LSize near 2^32",
+         {{0, 0xFFFFFFF0, 100, 20, 1}},
+         -1,
+         553,
+         "Image Error: Partition 0 runs past the end of the image.",
+         Step::Initialize,
+         {}},
+        {"image blocks past the image",
+         {{0, 22, 100, 25, 1}},
+         -1,
+         553,
+         "Image Error: Partition 0 runs past the end of the image.",
+         Step::Initialize,
+         {}},
+        {"PSize below LSize",
+         {{0, 10, 100, 5, 1}},
+         -1,
+         553,
+         "Image Error: Partition 0 has fewer device blocks than image blocks.",
+         Step::Initialize,
+         {}},
+        {"PStart + PSize past the device",
+         {{0, 10, 120, 20, 1}},
+         -1,
+         553,
+         "Image Error: Partition 0 runs past the end of the device.",
+         Step::Initialize,
+         {}},
+        {"PStart + PSize wraps 32 bits",
+         {{0, 10, 0xFFFFFFF8, 20, 1}},
+         -1,
+         553,
+         "Image Error: Partition 0 runs past the end of the device.",
+         Step::Initialize,
+         {}},
         {"sequence number of an empty UBI partition past the image",
          {ubi, {0x10000000, 0, 0, 0, 1}},
          -1,
@@ -333,10 +288,20 @@ TEST_F(HumaxUbi, MalformedHeaders) {
          "Image Error: Image sequence number of partition 1 lies past the image.",
          Step::Initialize,
          {}},
-        {"padding up to the image's last block", {ubi}, -1, 32, "assert failed: dwEnd < m_img_blocks",
-         Step::Initialize, [](SchemeCase& sc) { sc.imageBlocks = 21; }},
-        {"padding from the image's end", {{0, 20, 100, 20, 1}}, -1, 32, "assert failed: dwSt < m_img_blocks",
-         Step::Initialize, [](SchemeCase& sc) { sc.imageBlocks = 21; }},
+        {"padding up to the image's last block",
+         {ubi},
+         -1,
+         32,
+         "assert failed: dwEnd < m_img_blocks",
+         Step::Initialize,
+         [](SchemeCase& sc) { sc.imageBlocks = 21; }},
+        {"padding from the image's end",
+         {{0, 20, 100, 20, 1}},
+         -1,
+         32,
+         "assert failed: dwSt < m_img_blocks",
+         Step::Initialize,
+         [](SchemeCase& sc) { sc.imageBlocks = 21; }},
         {"image blocks reaching the device's end",
          {{0, 127, 0, 128, 0}},
          -1,
@@ -344,35 +309,50 @@ TEST_F(HumaxUbi, MalformedHeaders) {
          "assert failed: endPart<m_dev_blocks",
          Step::PowerUp,
          [](SchemeCase& sc) { sc.imageBlocks = 130; }},
-        {"an image under 767 bytes", {ubi}, -1, 553, "Image Error: UBI image header needs 767 bytes.",
-         Step::Initialize, [](SchemeCase& sc) {
-             AlsoEdit(sc, [](Bytes& image) {
-                 image.resize(766);
-             });
-         }},
-        {"an image of one block", {ubi}, -1, 553, "Image Error: Partition 0 runs past the end of the image.",
-         Step::Initialize, [](SchemeCase& sc) { sc.imageBlocks = 1; }},
-        {"block 0 all 0x00", {ubi}, -1, 553, "Image Error: Number of Partitions set to 0.", Step::Initialize,
+        {"an image under 767 bytes",
+         {ubi},
+         -1,
+         553,
+         "Image Error: UBI image header needs 767 bytes.",
+         Step::Initialize,
+         [](SchemeCase& sc) { AlsoEdit(sc, [](Bytes& image) { image.resize(766); }); }},
+        {"an image of one block",
+         {ubi},
+         -1,
+         553,
+         "Image Error: Partition 0 runs past the end of the image.",
+         Step::Initialize,
+         [](SchemeCase& sc) { sc.imageBlocks = 1; }},
+        {"block 0 all 0x00",
+         {ubi},
+         -1,
+         553,
+         "Image Error: Number of Partitions set to 0.",
+         Step::Initialize,
+         [](SchemeCase& sc) { AlsoEdit(sc, [](Bytes& image) { std::fill_n(image.begin(), 2112, 0x00); }); }},
+        {"block 0 all 0xFF",
+         {ubi},
+         -1,
+         553,
+         "Image Error: Number of Partitions above 15.",
+         Step::Initialize,
+         [](SchemeCase& sc) { AlsoEdit(sc, [](Bytes& image) { std::fill_n(image.begin(), 2112, 0xFF); }); }},
+        {"a 16-bit image with K exchanged",
+         {ubi},
+         -1,
+         553,
+         "Image Error: Number of Partitions above 15.",
+         Step::Initialize,
          [](SchemeCase& sc) {
-             AlsoEdit(sc, [](Bytes& image) {
-                 std::fill_n(image.begin(), 2112, 0x00);
-             });
-         }},
-        {"block 0 all 0xFF", {ubi}, -1, 553, "Image Error: Number of Partitions above 15.", Step::Initialize,
-         [](SchemeCase& sc) {
-             AlsoEdit(sc, [](Bytes& image) {
-                 std::fill_n(image.begin(), 2112, 0xFF);
-             });
-         }},
-        {"a 16-bit image with K exchanged", {ubi}, -1, 553, "Image Error: Number of Partitions above 15.",
-         Step::Initialize, [](SchemeCase& sc) {
              sc.geometry = Small(16);
-             AlsoEdit(sc, [](Bytes& image) {
-                 std::swap(image[4], image[5]);
-             });
+             AlsoEdit(sc, [](Bytes& image) { std::swap(image[4], image[5]); });
          }},
-        {"spare area under 16 bytes per sector", {ubi}, -1, 552,
-         "Page form not supported: the EC header page needs 16 spare bytes per 512-byte sector", Step::Initialize,
+        {"spare area under 16 bytes per sector",
+         {ubi},
+         -1,
+         552,
+         "Page form not supported: the EC header page needs 16 spare bytes per 512-byte sector",
+         Step::Initialize,
          [](SchemeCase& sc) { sc.geometry.spareWords = 8; }},
     };
     for (const auto& c : cases) {

@@ -40,8 +40,8 @@ inline void WriteHeader(Bytes& image, u32 K, const std::vector<Record>& records,
 // The first 64 bytes as written: every big-endian word of the standard
 // header reversed, the sequence bytes as the image holds them.
 inline Bytes EcHeaderAsWritten(const u8* seq, u32 crc) {
-    Bytes h = {0x23, 0x49, 0x42, 0x55, 0x00, 0x00, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 0,
-               0x00, 0x08, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, seq[0], seq[1], seq[2], seq[3]};
+    Bytes h = {0x23, 0x49, 0x42, 0x55, 0x00, 0x00, 0x00, 0x01, 0,    0,    0,      0,      0,      0,
+               0,    0,    0x00, 0x08, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, seq[0], seq[1], seq[2], seq[3]};
     h.resize(60, 0x00);
     for (int k = 0; k < 4; ++k) h.push_back(static_cast<u8>(crc >> (8 * k)));
     return h;

@@ -118,16 +118,17 @@ TEST_F(UbiEndToEnd, HumaxUbiGeneratesEraseCounterHeaders) {
     EXPECT_EQ(Failures(), Strings{Failure(6, 0x4, 0, 1)});
     struct Expect {
         int socket;
-        std::vector<std::pair<u32, u32>> images;   // image block -> device block
-        std::vector<u32> padA, padB;                // device blocks of the padding
+        std::vector<std::pair<u32, u32>> images;  // image block -> device block
+        std::vector<u32> padA, padB;              // device blocks of the padding
         std::vector<u32> erased;
     } expects[] = {
-        {0, {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 8}, {6, 10}, {7, 11}, {8, 12}}, {5, 6, 7}, {13, 14, 15},
+        {0,
+         {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 8}, {6, 10}, {7, 11}, {8, 12}},
+         {5, 6, 7},
+         {13, 14, 15},
          {0, 9, 16, 17, 18, 19}},
-        {1, {{1, 1}, {2, 3}, {3, 4}, {4, 5}, {5, 8}, {6, 10}, {7, 11}, {8, 12}}, {6, 7}, {13, 14, 15},
-         {0, 9, 16, 19}},
-        {3, {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 9}, {6, 10}, {7, 11}, {8, 12}}, {5, 6, 7}, {13, 14, 15},
-         {0, 16, 19}},
+        {1, {{1, 1}, {2, 3}, {3, 4}, {4, 5}, {5, 8}, {6, 10}, {7, 11}, {8, 12}}, {6, 7}, {13, 14, 15}, {0, 9, 16, 19}},
+        {3, {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 9}, {6, 10}, {7, 11}, {8, 12}}, {5, 6, 7}, {13, 14, 15}, {0, 16, 19}},
     };
     for (const auto& e : expects) {
         SCOPED_TRACE(e.socket);
