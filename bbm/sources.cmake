@@ -145,5 +145,6 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_SKIP_OMAP4FX7500.cpp
   bbm/partition/BBMgr_HarmanMPF_V3.cpp
   bbm/partition/BBMgr_HumaxHDRMPF.cpp
+  bbm/filesystem/BBMgr_UBIFS.cpp
   bbm/partition/BBMgr_Visteon.cpp
 )

@@ -86,11 +86,12 @@ protected:
         return ubitest::EcPage(header, kMain, kSpare, false);
     }
     // Page 0 of a padding block: reversed back, its header is ubinize's own,
-    // CRC included; then 0xFF and the code. No other page programmed.
-    void ExpectPaddingBlock(int s, u32 device, const Bytes& ubi) {
+    // CRC included; then the page expected (by default 0xFF and the code).
+    // No other page programmed.
+    void ExpectPaddingBlock(int s, u32 device, const Bytes& ubi, const Bytes& expected = {}) {
         const Bytes page0 = ReadPage(s, device, 0);
         EXPECT_EQ(ubitest::WordsReversed(page0.data(), 64), UbinizeHeader(ubi)) << "device block " << device;
-        EXPECT_EQ(page0, PaddingPage(ubi)) << "device block " << device;
+        EXPECT_EQ(page0, expected.empty() ? PaddingPage(ubi) : expected) << "device block " << device;
         for (u32 p = 1; p < kPages; ++p) EXPECT_EQ(ReadPage(s, device, p), Bytes(kMain + kSpare, 0xFF)) << p;
     }
     void ProgramAndVerify(u32 scheme, const std::vector<std::vector<u32>>& bad) {
@@ -143,6 +144,42 @@ TEST_F(UbiEndToEnd, HumaxUbiGeneratesEraseCounterHeaders) {
         if (d < 11 || d > 14) {
             EXPECT_TRUE(BlockErased(2, d)) << d;
         }
+    }
+}
+
+// The same image with page 0 of each volume, as stored, for the template of
+// its partition (pages 1 and 3 of block 0), and I = 14: partition 2's
+// padding is cut after two blocks and logical block 0 becomes its third, on
+// the last device block of the socket without bad blocks.
+TEST_F(UbiEndToEnd, UbifsWritesTemplatePages) {
+    MakeUbiImage(14);
+    const Bytes a = StoredBlocks(m_a), b = StoredBlocks(m_b);
+    const Bytes templateA(a.begin(), a.begin() + PageBytes()), templateB(b.begin(), b.begin() + PageBytes());
+    std::copy(templateA.begin(), templateA.end(), ImagePage(0, 1));
+    std::copy(templateB.begin(), templateB.end(), ImagePage(0, 3));
+    ProgramAndVerify(282, kBad);
+    EXPECT_EQ(PostsStartingWith("Not enough"), Strings{"Not enough blocks in partition 2 on SKT 2 \n"});
+    EXPECT_EQ(Failures(), Strings{Failure(6, 0x4, 0, 1)});
+    struct Expect {
+        int socket;
+        std::vector<std::pair<u32, u32>> images;
+        std::vector<u32> padA, padB;
+        std::vector<u32> erased;
+    } expects[] = {
+        {0, {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 8}, {6, 10}, {7, 11}, {8, 12}}, {5, 6, 7}, {13, 14, 19},
+         {0, 9, 15, 16, 17, 18}},
+        {1, {{1, 1}, {2, 3}, {3, 4}, {4, 5}, {5, 8}, {6, 10}, {7, 11}, {8, 12}}, {6, 7}, {13, 14},
+         {0, 9, 15, 16, 19}},
+        {3, {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 9}, {6, 10}, {7, 11}, {8, 12}}, {5, 6, 7}, {13, 14},
+         {0, 15, 16, 19}},
+    };
+    for (const auto& e : expects) {
+        SCOPED_TRACE(e.socket);
+        for (const auto& m : e.images)
+            EXPECT_TRUE(HoldsImageBlock(e.socket, m.second, m.first)) << m.first << " on " << m.second;
+        for (u32 d : e.padA) ExpectPaddingBlock(e.socket, d, m_a, templateA);
+        for (u32 d : e.padB) ExpectPaddingBlock(e.socket, d, m_b, templateB);
+        for (u32 d : e.erased) EXPECT_TRUE(BlockErased(e.socket, d)) << d;
     }
 }
 

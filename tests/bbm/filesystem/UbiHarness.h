@@ -46,7 +46,7 @@ inline void AlsoEdit(SchemeCase& sc, std::function<void(Bytes&)> more) {
 enum Kind {
     Image,     // every page the image's
     Ec,        // page 0 the EC page, the rest not programmed
-    Unplaced,  // no block: no data for any page
+    Unplaced,  // no data for any page: no block, or a page the scheme skips
 };
 struct Range {
     int socket;  // -1: every socket

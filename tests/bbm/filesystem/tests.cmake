@@ -1,6 +1,7 @@
 # The file-system image schemes through the scheme harness and end to end.
 nandalg_scheme_test(bbm_filesystem_ubi_tests
   bbm/filesystem/HumaxUbi_test.cpp
+  bbm/filesystem/UbifsTemplate_test.cpp
 )
 
 # Real UBI volumes for the UBI end-to-end tests, made by mtd-utils' ubinize
