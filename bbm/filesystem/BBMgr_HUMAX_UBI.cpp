@@ -189,15 +189,7 @@ void BBMgr_HUMAXUBI::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** da
                 for (int s = 0; s < MAX_SOCKET_NUM; ++s) data[s] = nullptr;
                 continue;
             }
-            mode = DATA_MODE_PER_SOCKET;
-            for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-                data[s] = m_pEcPage[p];
-                if (Unmapped(s, block)) {
-                    data[s] = nullptr;
-                    dbgprintf("Skip to program on skt %d: block_num == %d && page_num == %d\n", s,
-                              static_cast<int>(block), static_cast<int>(page));
-                }
-            }
+            PaddingPageZero(p, block, mode, data, true);
         }
     }
     NullUnmappedSockets(block, mode, data);

@@ -120,15 +120,7 @@ void BBMgr_UBIFSMPF::TemplatePage(u32 p, u32 block, u32 page, DATA_MODE_E& mode,
         for (int s = 0; s < MAX_SOCKET_NUM; ++s) data[s] = nullptr;
         return;
     }
-    mode = DATA_MODE_PER_SOCKET;
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-        data[s] = m_pEcPage[p];
-        if (Unmapped(s, block)) {
-            data[s] = nullptr;
-            dbgprintf("Skip to program on skt %d: block_num == %d && page_num == %d", s, static_cast<int>(block),
-                      static_cast<int>(page));
-        }
-    }
+    PaddingPageZero(p, block, mode, data, false);
 }
 
 void BBMgr_UBIFSMPF::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& info) {

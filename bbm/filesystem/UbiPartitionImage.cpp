@@ -240,3 +240,14 @@ void UbiPartitionImage::NullUnmappedSockets(u32 block, DATA_MODE_E& mode, u8** d
     for (int s = 0; s < MAX_SOCKET_NUM; ++s)
         if (Unmapped(s, block)) data[s] = nullptr;
 }
+
+void UbiPartitionImage::PaddingPageZero(u32 p, u32 block, DATA_MODE_E& mode, u8** data, bool traceLineEnd) const {
+    mode = DATA_MODE_PER_SOCKET;
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        data[s] = m_pEcPage[p];
+        if (!Unmapped(s, block)) continue;
+        data[s] = nullptr;
+        dbgprintf("Skip to program on skt %d: block_num == %d && page_num == %d%s", s, static_cast<int>(block), 0,
+                  traceLineEnd ? "\n" : "");
+    }
+}

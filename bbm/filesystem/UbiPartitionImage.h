@@ -58,6 +58,10 @@ protected:
     bool Unmapped(int socket, u32 block) const {
         return !m_dwBlockMap[socket] || block >= m_img_blocks || m_dwBlockMap[socket][block] == kNoBlock;
     }
+    // Page 0 of a padding block: partition p's page for every socket that
+    // has a block, per socket; the skip trace (with a line end or not) for
+    // the others.
+    void PaddingPageZero(u32 p, u32 block, DATA_MODE_E& mode, u8** data, bool traceLineEnd) const;
     // A socket without a block for this block gets no data for any page.
     void NullUnmappedSockets(u32 block, DATA_MODE_E& mode, u8** data) const;
     // Exchanges the bytes of every pair.

@@ -384,20 +384,8 @@ TEST_F(HumaxUbi, HostMemoryRefused) {
         {4, "Allocation of UBI EC header page Failed."},
         {5, "Allocation of UBI blank page Failed."},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.grants);
-        Build(MakeCase({{0, 10, 100, 20, 1}}));
-        Destroy();
-        auto limited = std::make_unique<schemetest::HostWithBuffers>(fpga(), host().Config(), c.grants);
-        BadBlockMgr::BB_SCHEME_PARAMS params = Params();
-        params.flashapi_p = limited.get();
-        m_scheme = BadBlockMgr::Construct(&params, nullptr);
-        ASSERT_NE(m_scheme, nullptr);
-        auto e = EXPECT_HOST_ERROR(m_scheme->Initialize(), 553);
-        EXPECT_EQ(e.message, c.message);
-        Destroy();
-        EXPECT_EQ(limited->MemBufLive(), 0u);
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(MessageWithGrants(MakeCase({{0, 10, 100, 20, 1}}), c.grants), c.message) << c.grants;
 }
 
 }  // namespace

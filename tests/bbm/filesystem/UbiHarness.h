@@ -56,6 +56,21 @@ struct Range {
 
 class UbiHarness : public schemetest::SchemeHarness {
 protected:
+    // The case's scheme initialised on a host that grants only so many
+    // buffers: the message of its 553; every buffer granted goes back.
+    std::string MessageWithGrants(const SchemeCase& sc, int grants) {
+        Build(sc);
+        Destroy();
+        schemetest::HostWithBuffers limited(fpga(), host().Config(), grants);
+        BadBlockMgr::BB_SCHEME_PARAMS params = Params();
+        params.flashapi_p = &limited;
+        m_scheme = BadBlockMgr::Construct(&params, nullptr);
+        if (!m_scheme) return "no scheme";
+        auto e = EXPECT_HOST_ERROR(m_scheme->Initialize(), 553);
+        Destroy();
+        EXPECT_EQ(limited.MemBufLive(), 0u);
+        return e.message;
+    }
     // The header and, for each UBI partition, kSeq in its first image
     // block and blank image blocks for its padding blocks.
     SchemeCase MakeCase(u32 scheme, const std::vector<Record>& records, u32 imageBlocks = 22, u8 width = 8) {
