@@ -30,6 +30,7 @@ set(NANDALG_BBM_SOURCES
   bbm/xsr/XsrLayout.cpp
   bbm/xsr/XsrThreeBlockScheme.cpp
   bbm/gbbm22/Gbbm22SixBlockScheme.cpp
+  bbm/filesystem/FlashFxBlockMap.cpp
   bbm/filesystem/UbiPartitionImage.cpp
   # the scheme files, in registry order
   bbm/BBMgr_None.cpp
@@ -63,6 +64,7 @@ set(NANDALG_BBM_SOURCES
   bbm/reserved/BBMgr_Monahans.cpp
   bbm/gbbm22/BBMgr_GBBM22_AMAX.cpp
   bbm/partition/BBMgr_Skip_Partition_OMAP_boot.cpp
+  bbm/filesystem/BBMgr_Datalight_v3.cpp
   bbm/partition/BBMgr_Marvell.cpp
   bbm/image/BBMgr_MTK.cpp
   bbm/reserved/BBMgr_PAN_No_Map.cpp
@@ -74,6 +76,8 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_MLC4.cpp
   bbm/BBMgr_Skip_MLC5.cpp
   bbm/BBMgr_ReadBack.cpp
+  bbm/filesystem/BBMgr_TI_XL_FFX3.cpp
+  bbm/filesystem/BBMgr_Datalight_v3_MVECC.cpp
   bbm/partition/BBMgr_Skip_Partition_NO_OMAP_boot.cpp
   bbm/BBMgr_Magellan_Nav_Skip.cpp
   bbm/BBMgr_QualcommSkipEFS.cpp

@@ -1,4 +1,17 @@
-# The file-system image schemes through the scheme harness and end to end.
+# The FlashFX 3 block-map schemes: each scheme's cases through the scheme
+# harness, and the schemes end to end on the stand-in programmer.
+nandalg_scheme_test(bbm_filesystem_flashfx_tests
+  bbm/filesystem/Datalight_v3_test.cpp
+  bbm/filesystem/TI_XL_FFX3_test.cpp
+  bbm/filesystem/Datalight_v3_MVECC_test.cpp
+)
+nandalg_test(bbm_filesystem_flashfx_e2e_tests
+  engine/EngineFixture.cpp
+  engine/OperationFixture.cpp
+  bbm/filesystem/FlashFxEndToEnd_test.cpp
+)
+
+# The UBI partition-image schemes through the scheme harness and end to end.
 nandalg_scheme_test(bbm_filesystem_ubi_tests
   bbm/filesystem/HumaxUbi_test.cpp
   bbm/filesystem/UbifsTemplate_test.cpp
