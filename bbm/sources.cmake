@@ -117,6 +117,7 @@ set(NANDALG_BBM_SOURCES
   bbm/table/BBMgr_GMPF_NFC_IMX35_BBT.cpp
   bbm/partition/BBMgr_QMPwithSpecialBBM.cpp
   bbm/partition/BBMgr_NC_L300_04.cpp
+  bbm/reserved/BBMgr_Lexmark_RBA.cpp
   bbm/partition/BBMgr_HarmanMPF_V2.cpp
   bbm/reserved/BBMgr_BootRom.cpp
   bbm/reserved/BBMgr_Monahans_InternalECC.cpp
