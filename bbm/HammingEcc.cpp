@@ -446,3 +446,13 @@ void Compute256(const u8* data, u8* ecc) {
     ecc[1] = static_cast<u8>(~lp);
     ecc[2] = static_cast<u8>(~(ColumnBits(p) << 2) | 0x03u);
 }
+
+u32 NANDCalcSwEcc(const u8* data, u32 count) {
+    const LineColumnParities p = SectorParities(data, count, 0);
+    const u32 c = p.column;
+    const u32 odd = ((c >> 3) & 1u) | (((c >> 5) & 1u) << 1) | (((c >> 7) & 1u) << 2);
+    const u32 even = ((c >> 2) & 1u) | (((c >> 4) & 1u) << 1) | (((c >> 6) & 1u) << 2);
+    const u32 lineOdd = p.lineOdd & 0x1FFu;
+    const u32 lineEven = (lineOdd ^ (0u - p.all)) & 0x1FFu;
+    return odd | (lineOdd << 3) | (even << 12) | (lineEven << 15);
+}

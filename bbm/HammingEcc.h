@@ -80,3 +80,10 @@ void ECC_Monahans_6BYTE(const u8* data, u8* ecc, u32 wordSize);
 // The inverted 3-byte code of 256 bytes: ecc[0] LP15..LP8, ecc[1] LP7..LP0,
 // ecc[2] CP5..CP0 over bits 7..2 with bits 1 and 0 set.
 void Compute256(const u8* data, u8* ecc);
+
+// The dBBM form of a 512-byte sector's code (count a multiple of four):
+// bits 0-2 the odd column parities (bits 1, 3, 5, 7; 2, 3, 6, 7; 4-7),
+// bits 3-11 the line parities of the bytes whose address bit k is 1, bits
+// 12-14 the even column parities and 15-23 the line parities of those with
+// address bit k clear. Nothing complemented: 0xFF or 0x00 sectors give 0.
+u32 NANDCalcSwEcc(const u8* data, u32 count);

@@ -31,6 +31,8 @@ set(NANDALG_BBM_SOURCES
   bbm/xsr/XsrThreeBlockScheme.cpp
   bbm/gbbm22/Gbbm22SixBlockScheme.cpp
   bbm/filesystem/FlashFxBlockMap.cpp
+  bbm/filesystem/DbbmMediaHeader.cpp
+  bbm/filesystem/UbiPartitionImage.cpp
   bbm/filesystem/HiffsMapSector.cpp
   # the scheme files, in registry order
   bbm/BBMgr_None.cpp
@@ -86,6 +88,7 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/BBMgr_InfinionMPF.cpp
   bbm/partition/BBMgr_SkipMPF_MLC.cpp
   bbm/BBMgr_Skip_MLC3.cpp
+  bbm/table/BBMgr_MixedStyleMPF.cpp
   bbm/image/BBMgr_MTK_FDM45.cpp
   bbm/table/BBMgr_NFC_GMPF_LinBBT.cpp
   bbm/xsr/BBMgr_GBBM2_PIA_RFS121.cpp
@@ -102,7 +105,9 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/BBMgr_HarmanMPF.cpp
   bbm/BBMgr_Skip_Monahans_ECC.cpp
   bbm/reserved/BBMgr_Monahans_AtmelECC.cpp
+  bbm/filesystem/BBMgr_Datalight_v33.cpp
   bbm/partition/BBMgr_PhoenixSkipType.cpp
+  bbm/filesystem/BBMgr_Datalight_v33_BCM5892.cpp
   bbm/BBMgr_Block0OnlyType.cpp
   bbm/xsr/BBMgr_ADI_XSR.cpp
   bbm/image/BBMgr_MTK_WCT.cpp
@@ -115,6 +120,7 @@ set(NANDALG_BBM_SOURCES
   bbm/table/BBMgr_GMPF_NFC_IMX35_BBT.cpp
   bbm/partition/BBMgr_QMPwithSpecialBBM.cpp
   bbm/partition/BBMgr_NC_L300_04.cpp
+  bbm/reserved/BBMgr_Lexmark_RBA.cpp
   bbm/partition/BBMgr_HarmanMPF_V2.cpp
   bbm/reserved/BBMgr_BootRom.cpp
   bbm/reserved/BBMgr_Monahans_InternalECC.cpp
@@ -126,17 +132,21 @@ set(NANDALG_BBM_SOURCES
   bbm/image/BBMgr_ICERA_4bitECC.cpp
   bbm/BBMgr_Skip_With_ReedSolomonECC.cpp
   bbm/partition/BBMgr_MBBS_MPF.cpp
+  bbm/filesystem/BBMgr_PantechH9_Skip.cpp
   bbm/reserved/BBMgr_HyundaiTelecom.cpp
   bbm/BBMgr_Skip_BBT.cpp
   bbm/reserved/BBMgr_Monahans_with_BCH_ECC.cpp
   bbm/BBMgr_Skip_BCH24EC.cpp
+  bbm/table/BBMgr_MBBS_MPF_BCH4.cpp
   bbm/table/BBMgr_MPF_MECC.cpp
   bbm/BBMgr_Skip_with_Check_image_ECC.cpp
   bbm/partition/BBMgr_MPF_IECC.cpp
   bbm/table/BBMgr_GMPF_NFC_IMX25_BBT.cpp
+  bbm/filesystem/BBMgr_HUMAX_UBI.cpp
   bbm/partition/BBMgr_Skip_MixedECC.cpp
   bbm/partition/BBMgr_Skip_ECC_BL.cpp
   bbm/xsr/BBMgr_Samsung_GBBM2_XSR.cpp
+  bbm/filesystem/BBMgr_Datalight_FlashFX_Tera.cpp
   bbm/partition/BBMgr_QualcommMPF_21_Enhance.cpp
   bbm/partition/BBMgr_Skip_Avaya.cpp
   bbm/table/BBMgr_GMPF_NFC_IMX27_BBT.cpp
@@ -151,5 +161,6 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_SKIP_OMAP4FX7500.cpp
   bbm/partition/BBMgr_HarmanMPF_V3.cpp
   bbm/partition/BBMgr_HumaxHDRMPF.cpp
+  bbm/filesystem/BBMgr_UBIFS.cpp
   bbm/partition/BBMgr_Visteon.cpp
 )

@@ -9,6 +9,8 @@ nandalg_scheme_test(bbm_table_tests
   bbm/table/BootAndLinearTable_test.cpp
   bbm/table/SkipLists_test.cpp
   bbm/table/PairSkipTable_test.cpp
+  bbm/table/MixedStyle_test.cpp
+  bbm/table/MbbsBch4_test.cpp
 )
 # The same schemes end to end through the engine on the stand-in programmer.
 nandalg_test(bbm_table_e2e_tests
@@ -18,4 +20,6 @@ nandalg_test(bbm_table_e2e_tests
   PartitionHarness.cpp
   bbm/table/TableHarness.cpp
   bbm/table/TableEndToEnd_test.cpp
+  bbm/table/MixedStyleEndToEnd_test.cpp
+  bbm/table/MbbsBch4EndToEnd_test.cpp
 )
