@@ -33,6 +33,8 @@ set(NANDALG_BBM_SOURCES
   bbm/gbbm22/Gbbm22SixBlockScheme.cpp
   bbm/filesystem/FlashFxBlockMap.cpp
   bbm/filesystem/DbbmMediaHeader.cpp
+  bbm/filesystem/UbiPartitionImage.cpp
+  bbm/filesystem/HiffsMapSector.cpp
   # the scheme files, in registry order
   bbm/BBMgr_None.cpp
   bbm/BBMgr_Skip.cpp
@@ -65,6 +67,7 @@ set(NANDALG_BBM_SOURCES
   bbm/reserved/BBMgr_Monahans.cpp
   bbm/gbbm22/BBMgr_GBBM22_AMAX.cpp
   bbm/partition/BBMgr_Skip_Partition_OMAP_boot.cpp
+  bbm/filesystem/BBMgr_SAM_PocketMory.cpp
   bbm/filesystem/BBMgr_Datalight_v3.cpp
   bbm/partition/BBMgr_Marvell.cpp
   bbm/image/BBMgr_MTK.cpp
@@ -111,6 +114,7 @@ set(NANDALG_BBM_SOURCES
   bbm/image/BBMgr_MTK_WCT.cpp
   bbm/reserved/BBMgr_MTK_WSP.cpp
   bbm/partition/BBMgr_MTK_MTD_MP.cpp
+  bbm/filesystem/BBMgr_TD_HIFFS.cpp
   bbm/partition/BBMgr_Skip_Partition_V21.cpp
   bbm/partition/BBMgr_Skip_MPF_OMAP.cpp
   bbm/reserved/BBMgr_PAN_No_Map_Config.cpp
@@ -142,6 +146,7 @@ set(NANDALG_BBM_SOURCES
   bbm/BBMgr_Skip_with_Check_image_ECC.cpp
   bbm/partition/BBMgr_MPF_IECC.cpp
   bbm/table/BBMgr_GMPF_NFC_IMX25_BBT.cpp
+  bbm/filesystem/BBMgr_HUMAX_UBI.cpp
   bbm/partition/BBMgr_Skip_MixedECC.cpp
   bbm/partition/BBMgr_Skip_ECC_BL.cpp
   bbm/xsr/BBMgr_Samsung_GBBM2_XSR.cpp
@@ -150,6 +155,7 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/BBMgr_Skip_Avaya.cpp
   bbm/table/BBMgr_GMPF_NFC_IMX27_BBT.cpp
   bbm/reserved/BBMgr_RBA_LGE25.cpp
+  bbm/filesystem/BBMgr_HiFFS_ADI.cpp
   bbm/BBMgr_Skip_With_3_ByteECC.cpp
   bbm/reserved/BBMgr_RBA_LGE14.cpp
   bbm/reserved/BBMgr_RBA_LGE22.cpp
@@ -160,5 +166,6 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/BBMgr_HarmanMPF_V3.cpp
   bbm/table/BBMgr_BBM_ZIMG.cpp
   bbm/partition/BBMgr_HumaxHDRMPF.cpp
+  bbm/filesystem/BBMgr_UBIFS.cpp
   bbm/partition/BBMgr_Visteon.cpp
 )

@@ -1,11 +1,13 @@
 // The codes and pages of the file-system format schemes: the FlashFX block
 // map and its pages, built once per socket at power-up, the sector code of
-// the FlashFX 4.1 headers, the dBBM sector code and the Pantech RS code.
+// the FlashFX 4.1 headers, the dBBM sector code, the Pantech RS code and
+// the PocketMory code.
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <vector>
 
+#include "BCH.h"
 #include "HammingEcc.h"
 #include "filesystem/BBMgr_Datalight_v3.h"
 #include "filesystem/BBMgr_PantechH9_Skip.h"
@@ -97,5 +99,18 @@ void BM_PantechChunkPage(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 2048));
 }
 BENCHMARK(BM_PantechChunkPage);
+
+// The PocketMory code of one 512-byte sector; a 2 KiB page codes five.
+void BM_PocketMoryBch(benchmark::State& state) {
+    auto sector = FsRandomBytes(512);
+    u8 parity[7];
+    for (auto _ : state) {
+        PocketMoryBch(sector.data(), 512, parity);
+        benchmark::DoNotOptimize(parity);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 512));
+}
+BENCHMARK(BM_PocketMoryBch);
 
 }  // namespace
