@@ -33,6 +33,16 @@ const Geometry kGeometries[] = {
 };
 const size_t kGeometryCount = sizeof kGeometries / sizeof kGeometries[0];
 
+// Shapes some schemes require before they do anything (block counts their
+// reserves or regions need, fixed page forms, a boot-area table's rows);
+// a blank check of one reads megabytes a socket, so they sit behind their
+// own flag.
+const Geometry kLargeGeometries[] = {
+    {1024, 32, 512, 16, 16, 3, 24}, {1024, 2, 1024, 32, 16, 3, 24}, {2048, 2, 1024, 32, 16, 3, 48},
+    {4096, 2, 1024, 32, 16, 3, 96}, {16, 4, 2048, 112, 16, 3, 4},   {72, 128, 2048, 64, 16, 3, 4},
+};
+const size_t kLargeGeometryCount = sizeof kLargeGeometries / sizeof kLargeGeometries[0];
+
 namespace {
 
 const u32 kWorkspaces[] = {1u << 20, 64, 2048, 16384, 131072, 4096, 1u << 20, 1u << 22};
@@ -257,8 +267,9 @@ Case Decode(const u8* data, size_t size) {
     Reader r(data, size);
     u16 selector = r.U16();
     c.schemeId = SelectScheme(selector, &c.schemeName);
-    c.geo = kGeometries[r.U8() % kGeometryCount];
+    const u8 shape = r.U8();
     c.flags = r.U8();
+    c.geo = c.flags & 0x80 ? kLargeGeometries[shape % kLargeGeometryCount] : kGeometries[shape % kGeometryCount];
     c.ops = r.U8();
     c.sockets = r.U8();
     u16 length = r.U16();
@@ -451,6 +462,12 @@ std::vector<std::pair<u32, std::string>> RegisteredSchemes() {
 bool UsesAcceleratedFpga(const u8* data, size_t size) {
     u8 kind = size > 3 ? data[3] & 3 : 0;
     return kind == 1 || kind == 2;
+}
+
+bool UsesLargeDevice(const u8* data, size_t size) { return size > 3 && (data[3] & 0x80) != 0; }
+
+void UseSmallDevice(u8* data, size_t size) {
+    if (UsesLargeDevice(data, size)) data[3] = static_cast<u8>(data[3] & 0x7F);
 }
 
 void UseStandardFpga(u8* data, size_t size) {

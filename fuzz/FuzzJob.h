@@ -10,10 +10,12 @@
 //   header, 8 bytes:
 //     0-1  scheme: a registered id, else an index into the registry as it
 //          stands (modulo its size)
-//     2    device geometry (index into kGeometries, modulo its size)
+//     2    device geometry (index into kGeometries, or with bit 7 of byte 3
+//          into kLargeGeometries, modulo its size)
 //     3    bits 0-1 FPGA (0 and 3 standard, 1 state machine, 2 streaming),
 //          2 refuse failing sockets, 3 the host streams, 4 byte-swapped
-//          image, 5 one request per block, 6 a second device cycle
+//          image, 5 one request per block, 6 a second device cycle,
+//          7 a large device (kLargeGeometries)
 //     4    operations after power-up: bit 0 ID check, 1 blank check,
 //          2 erase, 3 program, 4 verify, 5 read; bit 6 leaves out power-down
 //     5    bits 0-3 sockets the job leaves out (bit s-1 for user socket s),
@@ -53,6 +55,8 @@ struct Geometry {
 };
 extern const Geometry kGeometries[];
 extern const size_t kGeometryCount;
+extern const Geometry kLargeGeometries[];
+extern const size_t kLargeGeometryCount;
 
 // What a run found; empty `finding` when the run is sound.
 struct Verdict {
@@ -81,6 +85,10 @@ std::vector<std::pair<u32, std::string>> RegisteredSchemes();
 // and the same input on the standard FPGA.
 bool UsesAcceleratedFpga(const u8* data, size_t size);
 void UseStandardFpga(u8* data, size_t size);
+// Whether an input runs on one of kLargeGeometries; and the same input on
+// the small shape of that index.
+bool UsesLargeDevice(const u8* data, size_t size);
+void UseSmallDevice(u8* data, size_t size);
 
 // The scheme an input selects.
 u32 SchemeOfInput(const u8* data, size_t size);

@@ -6,7 +6,8 @@
 // every registered scheme that has none, and exits.
 // Inputs run on the standard FPGA unless NANDFUZZ_ACCELERATED=1: a job on
 // the state-machine or streaming FPGA spends most of its time in the
-// engine's FPGA memory self-test.
+// engine's FPGA memory self-test. Likewise the large devices (whose blank
+// check alone reads megabytes) only with NANDFUZZ_LARGE=1.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@ bool g_forced = false;
 u32 g_scheme = 0;
 bool g_verbose = false;
 bool g_accelerated = false;
+bool g_large = false;
 }  // namespace
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
@@ -52,6 +54,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
     g_verbose = std::getenv("NANDFUZZ_VERBOSE") != nullptr;
     g_accelerated = std::getenv("NANDFUZZ_ACCELERATED") != nullptr;
+    g_large = std::getenv("NANDFUZZ_LARGE") != nullptr;
     return 0;
 }
 
@@ -65,12 +68,14 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
         fuzzjob::SetSchemeOfInput(data, size, g_scheme);
     }
     if (!g_accelerated) fuzzjob::UseStandardFpga(data, size);
+    if (!g_large) fuzzjob::UseSmallDevice(data, size);
     return size;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (g_forced && fuzzjob::SchemeOfInput(data, size) != g_scheme) return -1;  // another scheme's input
     if (!g_accelerated && fuzzjob::UsesAcceleratedFpga(data, size)) return -1;
+    if (!g_large && fuzzjob::UsesLargeDevice(data, size)) return -1;
     fuzzjob::Verdict v = fuzzjob::RunInput(data, size);
     if (g_verbose) std::fprintf(stderr, "scheme %u: %s\n", v.schemeId, v.outcome.c_str());
     if (v.Found()) {

@@ -62,6 +62,23 @@ TEST_P(DefaultJob, EndsWithoutFinding) { ExpectNoFinding(fuzzjob::DefaultInput(G
 INSTANTIATE_TEST_SUITE_P(Registry, DefaultJob, ::testing::ValuesIn(RegisteredIds()),
                          [](const ::testing::TestParamInfo<u32>& i) { return "scheme" + std::to_string(i.param); });
 
+// Every device shape the fuzzer can choose must take a plain skip job, or
+// the runs on it never get past the engine's own checks.
+TEST(Shapes, EachServesASkipJob) {
+    const std::vector<u8> plain = fuzzjob::DefaultInput(1);
+    for (int large = 0; large < 2; ++large) {
+        const size_t count = large ? fuzzjob::kLargeGeometryCount : fuzzjob::kGeometryCount;
+        for (size_t g = 0; g < count; ++g) {
+            std::vector<u8> input = plain;
+            input[2] = static_cast<u8>(g);
+            input[3] = static_cast<u8>(large ? input[3] | 0x80 : input[3] & 0x7F);
+            fuzzjob::Verdict v = fuzzjob::RunInput(input.data(), input.size());
+            EXPECT_EQ(v.outcome, "pass") << v.description;
+            EXPECT_FALSE(v.Found()) << v.finding;
+        }
+    }
+}
+
 class CorpusFile : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CorpusFile, EndsWithoutFinding) {

@@ -11,6 +11,9 @@
 #                                     same inputs on every machine (CI's step)
 #   --accelerated                     also jobs on the state-machine and streaming
 #                                     FPGAs (a hundred times slower: their self-test)
+#   --large                           also jobs on large devices (thousands of
+#                                     blocks, fixed page forms some schemes need);
+#                                     a run may take seconds, so the timeout is 120 s
 # Builds build/fuzz with clang. Inputs that cover new code are kept in
 # build/fuzz/corpus/<id>/; a finding (crash, sanitizer report, run bound,
 # undefined error code, timeout) is copied to fuzz/corpus/found-<id>-<kind>-<hash>,
@@ -22,7 +25,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-seconds=""; runs=""; total=""; seed=""; jobs=${JOBS:-4}; schemes=()
+seconds=""; runs=""; timeout=25; total=""; seed=""; jobs=${JOBS:-4}; schemes=()
 while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift 2 ;;
@@ -31,6 +34,7 @@ while [ $# -gt 0 ]; do
     --jobs) jobs=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
     --accelerated) export NANDFUZZ_ACCELERATED=1; shift ;;
+    --large) export NANDFUZZ_LARGE=1; timeout=120; shift ;;
     -h|--help) sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;;
     [0-9]*) seconds=$1; shift ;;
     *) echo "fuzz.sh: unknown argument $1" >&2; exit 64 ;;
@@ -72,11 +76,11 @@ fuzz_one() {
   local id=$1
   local work=$build/corpus/$id finds=$out/finds-$id
   mkdir -p "$work" "$finds"
-  NANDFUZZ_SCHEME=$id "$fuzzer" "${limit[@]}" -timeout=25 -rss_limit_mb=2048 -entropic_scale_per_exec_time=1 -detect_leaks=0 -print_final_stats=1 \
+  NANDFUZZ_SCHEME=$id "$fuzzer" "${limit[@]}" -timeout=$timeout -rss_limit_mb=2048 -entropic_scale_per_exec_time=1 -detect_leaks=0 -print_final_stats=1 \
     -artifact_prefix="$finds/" "$work" fuzz/corpus >"$out/log-$id" 2>&1 || true
 }
 export -f fuzz_one
-export build out fuzzer
+export build out fuzzer timeout
 export limit_args="${limit[*]}"
 echo "fuzzing ${#schemes[@]} schemes, ${jobs} at a time, ${runs:+$runs runs}${seconds:+$seconds s} each"
 printf '%s\n' "${schemes[@]}" | xargs -P "$jobs" -I{} bash -c 'limit=($limit_args); fuzz_one {}'
