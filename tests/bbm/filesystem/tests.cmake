@@ -15,6 +15,11 @@ nandalg_test(bbm_filesystem_flashfx_e2e_tests
 nandalg_scheme_test(bbm_filesystem_fx41_tests
   bbm/filesystem/Datalight_v41_test.cpp
 )
+nandalg_test(bbm_filesystem_fx41_e2e_tests
+  engine/EngineFixture.cpp
+  engine/OperationFixture.cpp
+  bbm/filesystem/Fx41EndToEnd_test.cpp
+)
 # The dBBM media header schemes.
 nandalg_scheme_test(bbm_filesystem_dbbm_tests
   bbm/filesystem/Dbbm_test.cpp
