@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 #include "MtkCases.h"
 #include "MtkV310Cases.h"
@@ -33,9 +34,11 @@ class MtkJobs : public ::testing::Test {
 protected:
     void SetUp() override {
         m_saved = alg_params;
-        // Each test its own folder: ctest runs them side by side.
+        // Each test and process its own folder: ctest runs them side by
+        // side, and other checkouts' runs share the temporary folder.
         m_dir = fs::path(::testing::TempDir()) /
-                (std::string("mtk_jobs_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                (std::string("mtk_jobs_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                 std::to_string(static_cast<long>(getpid())));
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
