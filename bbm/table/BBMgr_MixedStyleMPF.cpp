@@ -6,6 +6,7 @@
 
 #include "Bbt0Table.h"
 #include "ReedSolomon.h"
+#include "ReverseSkip.h"
 #include "SkipVariantHelpers.h"
 #include "dbgprintf.h"
 
@@ -281,18 +282,7 @@ void BBMgr_MixedStyleMPF::BlockNumTranslate(u32 logical, u32* physical) {
 void BBMgr_MixedStyleMPF::Skip_Rev(u32 e, u32* physical, u32 end) {
     const u16 active = ActiveDUTMaskGet();
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-        const BadBlkTable* list = m_BadBlkTable_p[s];
-        const u32 listed = list ? m_BadBlkListed[s] : 0;
-        u32 p = e, u = end;
-        // Each round counts a range below the last: it ends within listed + 1 rounds.
-        for (;;) {
-            u32 n = 0;
-            for (u32 k = 0; k < listed; ++k)
-                if (list[k].blk >= p && list[k].blk <= u) ++n;
-            if (n == 0) break;
-            u = p - 1;
-            p -= n;
-        }
+        const u32 p = ReverseSkipBlock(BadBlockList(m_BadBlkTable_p[s], m_BadBlkListed[s]), e, end);
         physical[s] = p;
         if (p >= m_dev_blocks && (active & (1u << s))) ThrowError(40, __LINE__, __FILE__, nullptr);
     }
