@@ -245,5 +245,33 @@ TEST_F(GapEndToEnd, BootPageTableStopsOnTheSixteenBitDevice) {
     EXPECT_EQ(e.message, "Boot page block table needs an 8-bit device.");
 }
 
+TEST_F(GapEndToEnd, XorRemappedPartitionsOnA128MiBDevice) {
+    // The remapping serves 128 MiB and larger only: 1024 blocks of 64 pages.
+    // Remapped r is physical r XOR 992; the walk skips bad blocks in
+    // remapped numbers.
+    UseBlocks(1024);
+    alg_params.pages_per_blk = 64;
+    MakeImage(3);
+    const u32 x = 992;
+    const Bad bad = {{{1023}, {992}, {993, 5}, {}}};
+    const auto features = partitiontest::LayoutFeatures({{0, 1023, 3}});
+    ProgramAndVerify(JobOf(86, features, bad));
+    Finish();
+    for (int s = 0; s < 4; ++s) {
+        SCOPED_TRACE("socket index " + std::to_string(s));
+        std::vector<u32> remappedBad;
+        for (u32 b : bad[s]) remappedBad.push_back(b ^ x);
+        std::set<u32> data;
+        for (u32 k = 0; k < 3; ++k) {
+            const u32 physical = schemetest::NthGoodBlock(remappedBad, k) ^ x;
+            EXPECT_TRUE(HoldsImageBlock(s, physical, k)) << "image block " << k << " on " << physical;
+            data.insert(physical);
+        }
+        for (u32 b = 0; b < 1024; ++b)
+            if (!data.count(b) && !std::count(bad[s].begin(), bad[s].end(), b))
+                EXPECT_TRUE(BlockErased(s, b)) << "block " << b;
+    }
+}
+
 }  // namespace
 }  // namespace enginetest
