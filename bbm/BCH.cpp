@@ -26,9 +26,10 @@ const int kBootRomDataBytes = 2080;
 
 BCH::BCH() : BCH(15, 0x8003, 16, 8 * kBootRomDataBytes) {}
 
-BCH::BCH(int m, u32 primitive, int t, int messageBits) : m_order((1 << m) - 1), m_degree(0), m_messageBits(messageBits) {
+BCH::BCH(int m, u32 primitive, int t, int messageBits, bool timesXPlusOne)
+    : m_order((1 << m) - 1), m_degree(0), m_messageBits(messageBits) {
     BuildField(m, primitive);
-    BuildGenerator(t);
+    BuildGenerator(t, timesXPlusOne);
     BuildTable();
 }
 
@@ -46,9 +47,11 @@ void BCH::BuildField(int m, u32 primitive) {
     int2ExpConversionTable[0] = m_order;
 }
 
-void BCH::BuildGenerator(int t) {
-    // The union of the cosets {j 2^s mod (2^m - 1)}, j = 1 to 2t, ascending.
+void BCH::BuildGenerator(int t, bool timesXPlusOne) {
+    // The union of the cosets {j 2^s mod (2^m - 1)}, j = 1 to 2t, ascending;
+    // a^0 (the factor x + 1) is a coset of its own.
     std::vector<bool> isRoot(m_order, false);
+    if (timesXPlusOne) isRoot[0] = true;
     for (int j = 1; j <= 2 * t; ++j) {
         int r = j % m_order;
         do {
@@ -299,4 +302,9 @@ void BCH_4bits_m14(const u8* sector, const u8* spare, u8* parity) {
     std::memcpy(message, sector, 512);
     std::memcpy(message + 512, spare, 9);
     code.Remainder(message, sizeof message, BCH::MSB_FIRST, parity);
+}
+
+void PocketMoryBch(const u8* data, u32 bytes, u8* parity) {
+    static const BCH code(13, 0x201B, 4, 512 * 8, true);
+    code.Remainder(data, bytes, BCH::MSB_FIRST, parity);
 }

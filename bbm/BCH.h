@@ -12,8 +12,9 @@ public:
     // The boot-ROM code: x^15 + x + 1, t = 16, 2080-byte messages.
     BCH();
     // primitive: the field polynomial with bit m set; messageBits: the
-    // shortened message length that encode works on.
-    BCH(int m, u32 primitive, int t, int messageBits);
+    // shortened message length that encode works on; timesXPlusOne: the
+    // generator also has the factor x + 1 (the root a^0).
+    BCH(int m, u32 primitive, int t, int messageBits, bool timesXPlusOne = false);
 
     // Field elements in log form; the field order (2^m - 1) stands for zero.
     int multiply(int a, int b) const;
@@ -43,7 +44,7 @@ public:
 
 private:
     void BuildField(int m, u32 primitive);
-    void BuildGenerator(int t);
+    void BuildGenerator(int t, bool timesXPlusOne);
     void BuildTable();
 
     int m_order;  // 2^m - 1, also the log form of zero
@@ -84,3 +85,8 @@ void ECC_Skip_iMX51_8BYTE(const u8* data, u8* parity);
 // blocks: a 512-byte sector, then the 9 protected spare bytes of its chunk,
 // most significant bit first; 7 parity bytes highest power first.
 void BCH_4bits_m14(const u8* sector, const u8* spare, u8* parity);
+
+// The PocketMory code: t = 4 over x^13 + x^4 + x^3 + x + 1 times x + 1,
+// data most significant bit first; the 53 parity bits in bits 55 .. 3 of 7
+// bytes, highest power first, the three low bits 0, nothing inverted.
+void PocketMoryBch(const u8* data, u32 bytes, u8* parity);

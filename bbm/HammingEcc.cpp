@@ -248,6 +248,16 @@ void yaffs_ECCCalculate(const u8* a, const u8* b, u8* out) {
     out[14] = out[15] = 0xFF;
 }
 
+u16 NAND_m_Ecc1Calculate(const u8* chunk) {
+    const LineColumnParities p = SectorParities(chunk, 256, 0);
+    const u32 c = p.column;
+    u32 code = ((c >> 3) & 1u) | (((c >> 5) & 1u) << 1) | (((c >> 7) & 1u) << 2) | ((p.lineOdd & 0xFFu) << 3) |
+               (((c >> 2) & 1u) << 12) | (((c >> 4) & 1u) << 13);
+    const u32 check = code & 0x27FEu;  // bits 1-10 and 13
+    code |= static_cast<u32>(Parity8(check & 0xFF) ^ Parity8(check >> 8)) << 15;
+    return static_cast<u16>(code);
+}
+
 void trans_result(u8 r2, u8 r3, u8* out0, u8* out1) {
     u32 a = 0, b = 0;
     for (int k = 0; k < 4; ++k) {
@@ -445,4 +455,14 @@ void Compute256(const u8* data, u8* ecc) {
     ecc[0] = static_cast<u8>(~(lp >> 8));
     ecc[1] = static_cast<u8>(~lp);
     ecc[2] = static_cast<u8>(~(ColumnBits(p) << 2) | 0x03u);
+}
+
+u32 NANDCalcSwEcc(const u8* data, u32 count) {
+    const LineColumnParities p = SectorParities(data, count, 0);
+    const u32 c = p.column;
+    const u32 odd = ((c >> 3) & 1u) | (((c >> 5) & 1u) << 1) | (((c >> 7) & 1u) << 2);
+    const u32 even = ((c >> 2) & 1u) | (((c >> 4) & 1u) << 1) | (((c >> 6) & 1u) << 2);
+    const u32 lineOdd = p.lineOdd & 0x1FFu;
+    const u32 lineEven = (lineOdd ^ (0u - p.all)) & 0x1FFu;
+    return odd | (lineOdd << 3) | (even << 12) | (lineEven << 15);
 }

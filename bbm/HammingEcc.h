@@ -37,6 +37,12 @@ void EccGen_IMI6B(const u8* data, u8* out);
 // 7..2 of ecc2, whose bits 1 and 0 are 1. Erased and zero chunks code as
 // FF FF FF.
 void SmartMediaEcc21(const u8* data, u8* ecc0, u8* ecc1, u8* ecc2);
+// The 16-bit code of one 256-byte chunk, nothing inverted: bits 0-2 the
+// column parities of the odd bits, bits 2, 3, 6, 7 and bits 4-7; bits 3-10
+// the line parities of byte address bits 0-7 set; bit 12 the even bits,
+// bit 13 bits 0, 1, 4, 5; bits 11 and 14 0; bit 15 the XOR of bits 1-10
+// and 13. Erased and zero chunks code as 0.
+u16 NAND_m_Ecc1Calculate(const u8* chunk);
 // Its packing step alone, not inverted: bits 7..4 of r3 and r2 interleaved
 // into out0 (r3's bit above r2's), bits 3..0 into out1.
 void trans_result(u8 r2, u8 r3, u8* out0, u8* out1);
@@ -80,3 +86,10 @@ void ECC_Monahans_6BYTE(const u8* data, u8* ecc, u32 wordSize);
 // The inverted 3-byte code of 256 bytes: ecc[0] LP15..LP8, ecc[1] LP7..LP0,
 // ecc[2] CP5..CP0 over bits 7..2 with bits 1 and 0 set.
 void Compute256(const u8* data, u8* ecc);
+
+// The dBBM form of a 512-byte sector's code (count a multiple of four):
+// bits 0-2 the odd column parities (bits 1, 3, 5, 7; 2, 3, 6, 7; 4-7),
+// bits 3-11 the line parities of the bytes whose address bit k is 1, bits
+// 12-14 the even column parities and 15-23 the line parities of those with
+// address bit k clear. Nothing complemented: 0xFF or 0x00 sectors give 0.
+u32 NANDCalcSwEcc(const u8* data, u32 count);

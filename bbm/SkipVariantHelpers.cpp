@@ -1,5 +1,6 @@
 #include "SkipVariantHelpers.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 void SwapBytePairs(u8* buffer, u32 count) {
@@ -38,4 +39,13 @@ int ZoneBadBlockCheck(FlashProgAPI* api, BadBlockMgr::BadBlkTable* const* lists,
         }
     }
     return result;
+}
+
+void EvtLogPostf(FlashProgAPI* api, const char* format, ...) {
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    api->EvtLogPost(line);
 }

@@ -22,3 +22,6 @@ int SocketFailReport(FlashProgAPI* api, int socket, const char* msg);
 // DUT = index + 1). Answers 1 when the host refused to drop a failing socket.
 int ZoneBadBlockCheck(FlashProgAPI* api, BadBlockMgr::BadBlkTable* const* lists, const u32* listed, u32 zones,
                       u32 limit);
+
+// One event-log line formatted as printf does (up to 255 characters).
+void EvtLogPostf(FlashProgAPI* api, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -20,6 +20,7 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/PartitionModel.cpp
   bbm/table/Bbt0Table.cpp
   bbm/table/Bbt0PartitionScheme.cpp
+  bbm/table/ReverseSkip.cpp
   bbm/image/IceraHeaderScheme.cpp
   bbm/image/MxBootAreaScheme.cpp
   bbm/image/Voicemate2Layout.cpp
@@ -31,6 +32,9 @@ set(NANDALG_BBM_SOURCES
   bbm/xsr/XsrThreeBlockScheme.cpp
   bbm/gbbm22/Gbbm22SixBlockScheme.cpp
   bbm/filesystem/FlashFxBlockMap.cpp
+  bbm/filesystem/DbbmMediaHeader.cpp
+  bbm/filesystem/UbiPartitionImage.cpp
+  bbm/filesystem/HiffsMapSector.cpp
   # the scheme files, in registry order
   bbm/BBMgr_None.cpp
   bbm/BBMgr_Skip.cpp
@@ -63,6 +67,7 @@ set(NANDALG_BBM_SOURCES
   bbm/reserved/BBMgr_Monahans.cpp
   bbm/gbbm22/BBMgr_GBBM22_AMAX.cpp
   bbm/partition/BBMgr_Skip_Partition_OMAP_boot.cpp
+  bbm/filesystem/BBMgr_SAM_PocketMory.cpp
   bbm/filesystem/BBMgr_Datalight_v3.cpp
   bbm/partition/BBMgr_Marvell.cpp
   bbm/image/BBMgr_MTK.cpp
@@ -84,6 +89,7 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/BBMgr_InfinionMPF.cpp
   bbm/partition/BBMgr_SkipMPF_MLC.cpp
   bbm/BBMgr_Skip_MLC3.cpp
+  bbm/table/BBMgr_MixedStyleMPF.cpp
   bbm/image/BBMgr_MTK_FDM45.cpp
   bbm/table/BBMgr_NFC_GMPF_LinBBT.cpp
   bbm/xsr/BBMgr_GBBM2_PIA_RFS121.cpp
@@ -100,44 +106,56 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/BBMgr_HarmanMPF.cpp
   bbm/BBMgr_Skip_Monahans_ECC.cpp
   bbm/reserved/BBMgr_Monahans_AtmelECC.cpp
+  bbm/filesystem/BBMgr_Datalight_v33.cpp
   bbm/partition/BBMgr_PhoenixSkipType.cpp
+  bbm/filesystem/BBMgr_Datalight_v33_BCM5892.cpp
   bbm/BBMgr_Block0OnlyType.cpp
   bbm/xsr/BBMgr_ADI_XSR.cpp
   bbm/image/BBMgr_MTK_WCT.cpp
   bbm/reserved/BBMgr_MTK_WSP.cpp
   bbm/partition/BBMgr_MTK_MTD_MP.cpp
+  bbm/filesystem/BBMgr_TD_HIFFS.cpp
   bbm/partition/BBMgr_Skip_Partition_V21.cpp
   bbm/partition/BBMgr_Skip_MPF_OMAP.cpp
   bbm/reserved/BBMgr_PAN_No_Map_Config.cpp
   bbm/table/BBMgr_GMPF_NFC_IMX35_BBT.cpp
   bbm/partition/BBMgr_QMPwithSpecialBBM.cpp
   bbm/partition/BBMgr_NC_L300_04.cpp
+  bbm/reserved/BBMgr_Lexmark_RBA.cpp
   bbm/partition/BBMgr_HarmanMPF_V2.cpp
   bbm/reserved/BBMgr_BootRom.cpp
+  bbm/table/BBMgr_Skip_SG_BBT.cpp
   bbm/reserved/BBMgr_Monahans_InternalECC.cpp
   bbm/reserved/BBMgr_Monahans_InternalECC_V2.cpp
   bbm/image/BBMgr_MTK_WCT_V306.cpp
   bbm/image/BBMgr_MTK_WCT_V310.cpp
+  bbm/table/BBMgr_Skip_MPF_BTSS.cpp
   bbm/partition/BBMgr_QMPBRCMECC.cpp
   bbm/BBMgr_MTK6516.cpp
   bbm/image/BBMgr_ICERA_4bitECC.cpp
   bbm/BBMgr_Skip_With_ReedSolomonECC.cpp
   bbm/partition/BBMgr_MBBS_MPF.cpp
+  bbm/filesystem/BBMgr_PantechH9_Skip.cpp
+  bbm/table/BBMgr_Skip_SG_BBT_MPF.cpp
   bbm/reserved/BBMgr_HyundaiTelecom.cpp
   bbm/BBMgr_Skip_BBT.cpp
   bbm/reserved/BBMgr_Monahans_with_BCH_ECC.cpp
   bbm/BBMgr_Skip_BCH24EC.cpp
+  bbm/table/BBMgr_MBBS_MPF_BCH4.cpp
   bbm/table/BBMgr_MPF_MECC.cpp
   bbm/BBMgr_Skip_with_Check_image_ECC.cpp
   bbm/partition/BBMgr_MPF_IECC.cpp
   bbm/table/BBMgr_GMPF_NFC_IMX25_BBT.cpp
+  bbm/filesystem/BBMgr_HUMAX_UBI.cpp
   bbm/partition/BBMgr_Skip_MixedECC.cpp
   bbm/partition/BBMgr_Skip_ECC_BL.cpp
   bbm/xsr/BBMgr_Samsung_GBBM2_XSR.cpp
+  bbm/filesystem/BBMgr_Datalight_FlashFX_Tera.cpp
   bbm/partition/BBMgr_QualcommMPF_21_Enhance.cpp
   bbm/partition/BBMgr_Skip_Avaya.cpp
   bbm/table/BBMgr_GMPF_NFC_IMX27_BBT.cpp
   bbm/reserved/BBMgr_RBA_LGE25.cpp
+  bbm/filesystem/BBMgr_HiFFS_ADI.cpp
   bbm/BBMgr_Skip_With_3_ByteECC.cpp
   bbm/reserved/BBMgr_RBA_LGE14.cpp
   bbm/reserved/BBMgr_RBA_LGE22.cpp
@@ -146,6 +164,8 @@ set(NANDALG_BBM_SOURCES
   bbm/partition/BBMgr_MarvellMPF.cpp
   bbm/BBMgr_SKIP_OMAP4FX7500.cpp
   bbm/partition/BBMgr_HarmanMPF_V3.cpp
+  bbm/table/BBMgr_BBM_ZIMG.cpp
   bbm/partition/BBMgr_HumaxHDRMPF.cpp
+  bbm/filesystem/BBMgr_UBIFS.cpp
   bbm/partition/BBMgr_Visteon.cpp
 )

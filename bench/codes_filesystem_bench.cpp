@@ -1,10 +1,16 @@
-// The FlashFX block map and its pages, built once per socket at power-up,
-// and the sector code of the FlashFX 4.1 headers.
+// The codes and pages of the file-system format schemes: the FlashFX block
+// map and its pages, built once per socket at power-up, the sector code of
+// the FlashFX 4.1 headers, the dBBM sector code, the Pantech RS code and
+// the PocketMory code.
 #include <benchmark/benchmark.h>
 
+#include <random>
 #include <vector>
 
+#include "BCH.h"
+#include "HammingEcc.h"
 #include "filesystem/BBMgr_Datalight_v3.h"
+#include "filesystem/BBMgr_PantechH9_Skip.h"
 #include "filesystem/FlashFxBlockMap.h"
 
 namespace {
@@ -49,5 +55,62 @@ void BM_DclEccGenerate(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 512));
 }
 BENCHMARK(BM_DclEccGenerate);
+
+std::vector<u8> FsRandomBytes(size_t n) {
+    std::mt19937 rng(3);
+    std::vector<u8> v(n);
+    for (auto& b : v) b = static_cast<u8>(rng());
+    return v;
+}
+
+// The dBBM header pages' sector code.
+void BM_NANDCalcSwEcc(benchmark::State& state) {
+    auto sector = FsRandomBytes(512);
+    for (auto _ : state) {
+        u32 r = NANDCalcSwEcc(sector.data(), 512);
+        benchmark::DoNotOptimize(r);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 512));
+}
+BENCHMARK(BM_NANDCalcSwEcc);
+
+// The Pantech RS code of one 528-byte chunk (520 bytes coded).
+void BM_PantechRs520(benchmark::State& state) {
+    auto chunk = FsRandomBytes(BBMgr_PantechH9_Skip::kChunkBytes);
+    for (auto _ : state) {
+        BBMgr_PantechH9_Skip::shm_gen_ecc520(chunk.data(), chunk.data() + 520);
+        benchmark::DoNotOptimize(chunk.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 520));
+}
+BENCHMARK(BM_PantechRs520);
+
+// A whole OKNFS system-block page: four chunks, word reversal and codes.
+void BM_PantechChunkPage(benchmark::State& state) {
+    auto data = FsRandomBytes(2048);
+    std::vector<u8> out(BBMgr_PantechH9_Skip::kPageImageBytes);
+    for (auto _ : state) {
+        BBMgr_PantechH9_Skip::ChunkPage(data.data(), 0, out.data());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 2048));
+}
+BENCHMARK(BM_PantechChunkPage);
+
+// The PocketMory code of one 512-byte sector; a 2 KiB page codes five.
+void BM_PocketMoryBch(benchmark::State& state) {
+    auto sector = FsRandomBytes(512);
+    u8 parity[7];
+    for (auto _ : state) {
+        PocketMoryBch(sector.data(), 512, parity);
+        benchmark::DoNotOptimize(parity);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 512));
+}
+BENCHMARK(BM_PocketMoryBch);
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "BCH.h"
 #include "HammingEcc.h"
+#include "reserved/BBMgr_Lexmark_RBA.h"
 #include "reserved/BBMgr_Motorola_NAND.h"
 #include "reserved/BBMgr_RBA_LGE14.h"
 
@@ -82,5 +83,21 @@ void BM_ECC_Hamming_3BYTE(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 512));
 }
 BENCHMARK(BM_ECC_Hamming_3BYTE)->Arg(1)->Arg(2);
+
+// The Lexmark codes of one protected sector: the CRC byte and the Hamming
+// word, computed together.
+void BM_GenerateECCandCRC_512(benchmark::State& state) {
+    auto sector = RandomBytes(512);
+    u32 parity = 0;
+    u8 crc = 0;
+    for (auto _ : state) {
+        BBMgrLexmarkRBA::GenerateECCandCRC_512(sector.data(), &parity, &crc);
+        benchmark::DoNotOptimize(parity);
+        benchmark::DoNotOptimize(crc);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 512));
+}
+BENCHMARK(BM_GenerateECCandCRC_512);
 
 }  // namespace

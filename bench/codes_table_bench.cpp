@@ -88,6 +88,12 @@ void BM_SectorParities512(benchmark::State& state) {
 }
 BENCHMARK(BM_SectorParities512);
 
+void BM_NAND_m_Ecc1Calculate(benchmark::State& state) {
+    auto data = RandomBytes(256);
+    Run(state, 256, [&] { benchmark::DoNotOptimize(NAND_m_Ecc1Calculate(data.data())); });
+}
+BENCHMARK(BM_NAND_m_Ecc1Calculate);
+
 void BM_make_ecc_512byte(benchmark::State& state) {
     auto data = RandomBytes(512);
     Run(state, 512, [&] { benchmark::DoNotOptimize(make_ecc_512byte(data.data())); });

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs with apt-get what the build needs and the machine lacks.
 #   deps.sh          the native build (cmake, g++, ninja, GoogleTest, Google Benchmark,
-#                    and the job runner's toml++, nlohmann-json and CLI11)
+#                    the job runner's toml++, nlohmann-json and CLI11, and mtd-utils,
+#                    whose ubinize makes the UBI test images)
 #   deps.sh --all    also the big-endian PowerPC leg (cross compiler, qemu-ppc)
 #   deps.sh --fuzz   also clang and its libFuzzer runtime (scripts/fuzz.sh)
 # Without root or apt-get it only says what is missing.
@@ -17,6 +18,7 @@ command -v ninja >/dev/null || need+=(ninja-build)
 [ -f /usr/include/toml++/toml.h ] || need+=(libtomlplusplus-dev)
 [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 [ -f /usr/include/CLI/CLI.hpp ] || need+=(libcli11-dev)
+command -v ubinize >/dev/null || need+=(mtd-utils)
 if [ "${1:-}" = "--all" ]; then
   command -v powerpc-linux-gnu-g++ >/dev/null || need+=(g++-powerpc-linux-gnu)
   command -v qemu-ppc >/dev/null || need+=(qemu-user)

@@ -30,3 +30,8 @@ u32 Bbt0OneGapPlace(u32 block);
 void WriteBbt0Entries(u8* page, u32 pageBytes, const BadBlockMgr::BadBlkTable* list, u32 count, Bbt0Placement place);
 // Both bits of pair j (0 to 3) of a table byte are 0.
 inline bool Bbt0PairBad(u8 tableByte, u32 j) { return ((tableByte >> (2 * j)) & 3u) == 0; }
+
+// A page as the engine's table reads hand it over (one 16-bit word per bus
+// word, on an 8-bit bus the byte in the low half) back in the byte order
+// it was programmed from: count words, wordSize bytes each (1 or 2).
+void TablePageFromWords(u8* page, const u16* words, u32 count, u32 wordSize);

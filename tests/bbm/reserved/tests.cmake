@@ -15,6 +15,7 @@ nandalg_test(bbm_reserved_nr_e2e_tests
 # the FS map, boot-area, Motorola and WSP schemes.
 nandalg_scheme_test(bbm_reserved_rba_tests
   bbm/reserved/Rba_test.cpp
+  bbm/reserved/Lexmark_test.cpp
 )
 nandalg_scheme_test(bbm_reserved_maps_tests
   bbm/reserved/ReservedMaps_test.cpp

@@ -9,6 +9,12 @@ nandalg_scheme_test(bbm_table_tests
   bbm/table/BootAndLinearTable_test.cpp
   bbm/table/SkipLists_test.cpp
   bbm/table/PairSkipTable_test.cpp
+  bbm/table/MixedStyle_test.cpp
+  bbm/table/MbbsBch4_test.cpp
+  bbm/table/TablePageReference.cpp
+  bbm/table/MirroredTable_test.cpp
+  bbm/table/ListStatPages_test.cpp
+  bbm/table/ZimgTables_test.cpp
 )
 # The same schemes end to end through the engine on the stand-in programmer.
 nandalg_test(bbm_table_e2e_tests
@@ -18,4 +24,9 @@ nandalg_test(bbm_table_e2e_tests
   PartitionHarness.cpp
   bbm/table/TableHarness.cpp
   bbm/table/TableEndToEnd_test.cpp
+  bbm/table/MixedStyleEndToEnd_test.cpp
+  bbm/table/MbbsBch4EndToEnd_test.cpp
+  bbm/table/TablePageReference.cpp
+  bbm/table/TablePagesEndToEnd_test.cpp
+  bbm/table/ZimgEndToEnd_test.cpp
 )
