@@ -102,6 +102,24 @@ void BadBlockMgr::ThrowError(u32 code, u16 line, const char* file, const char* m
         LM_Phapi::ExceptionThrow(code, line, file, msg);
 }
 
+BadBlockMgr::BB_SCHEME_PARAMS BadBlockMgr::OwnParams() const {
+    BB_SCHEME_PARAMS p{};
+    p.dev_blocks = m_dev_blocks;
+    p.img_blocks = m_img_blocks;
+    p.pages_per_blk = m_pages_per_blk;
+    p.blk_bad_max = m_blk_bad_max;
+    p.mainarea_sz = m_mainarea_sz;
+    p.spare_sz = m_spare_sz;
+    p.flashapi_p = m_api_p;
+    p.data_width = static_cast<u8>(m_data_width);
+    p.die_avail_beg = m_die_avail_beg;
+    p.die_img_beg = m_die_img_beg;
+    p.die_avail_end = m_die_avail_end;
+    p.die_img_end = m_die_img_end;
+    p.whole_avail_bytes = m_whole_avail_bytes;
+    return p;
+}
+
 // ---------------------------------------------------------------- registry
 
 void* BadBlockMgr::operator new(size_t size, ALIGNED_BUF_E) { return LM_Phapi::AlignedBufGet(static_cast<u32>(size)); }

@@ -137,6 +137,9 @@ public:
 protected:
     // Raises a job error through the scheme's host; does not return there.
     void ThrowError(u32 code, u16 line, const char* file, const char* msg);
+    // The record this scheme was built from, for the parts a composite
+    // scheme builds over all or some of its blocks.
+    BB_SCHEME_PARAMS OwnParams() const;
     // The skip rule for one socket: logical plus every listed bad block at
     // or above start that the result passes over.
     u32 SkipTranslateOne(int socket, u32 logical, u32 start) const;

@@ -31,6 +31,7 @@ set(NANDALG_BBM_SOURCES
   bbm/xsr/XsrLayout.cpp
   bbm/xsr/XsrThreeBlockScheme.cpp
   bbm/gbbm22/Gbbm22SixBlockScheme.cpp
+  bbm/SchemeParts.cpp
   bbm/filesystem/FlashFxBlockMap.cpp
   bbm/filesystem/DbbmMediaHeader.cpp
   bbm/filesystem/UbiPartitionImage.cpp
@@ -113,6 +114,8 @@ set(NANDALG_BBM_SOURCES
   bbm/xsr/BBMgr_ADI_XSR.cpp
   bbm/image/BBMgr_MTK_WCT.cpp
   bbm/reserved/BBMgr_MTK_WSP.cpp
+  bbm/filesystem/BBMgr_Datalight_v41.cpp
+  bbm/filesystem/BBMgr_Datalight_v41_OMAP.cpp
   bbm/partition/BBMgr_MTK_MTD_MP.cpp
   bbm/filesystem/BBMgr_TD_HIFFS.cpp
   bbm/partition/BBMgr_Skip_Partition_V21.cpp
@@ -129,6 +132,7 @@ set(NANDALG_BBM_SOURCES
   bbm/reserved/BBMgr_Monahans_InternalECC_V2.cpp
   bbm/image/BBMgr_MTK_WCT_V306.cpp
   bbm/image/BBMgr_MTK_WCT_V310.cpp
+  bbm/reserved/BBMgr_Monahans_FX41_MIX.cpp
   bbm/table/BBMgr_Skip_MPF_BTSS.cpp
   bbm/partition/BBMgr_QMPBRCMECC.cpp
   bbm/BBMgr_MTK6516.cpp
@@ -158,6 +162,7 @@ set(NANDALG_BBM_SOURCES
   bbm/filesystem/BBMgr_HiFFS_ADI.cpp
   bbm/BBMgr_Skip_With_3_ByteECC.cpp
   bbm/reserved/BBMgr_RBA_LGE14.cpp
+  bbm/partition/BBMgr_QualcommMPF_21_FlashFX_Pro_4.cpp
   bbm/reserved/BBMgr_RBA_LGE22.cpp
   bbm/image/BBMgr_GMPF_NFC_IMX28_BBT.cpp
   bbm/partition/BBMgr_MPF_DaVinci.cpp

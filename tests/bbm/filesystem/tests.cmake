@@ -11,6 +11,10 @@ nandalg_test(bbm_filesystem_flashfx_e2e_tests
   engine/OperationFixture.cpp
   bbm/filesystem/FlashFxEndToEnd_test.cpp
 )
+# The FlashFX 4.1 block-map pages (210, 212), alone and as an inner part.
+nandalg_scheme_test(bbm_filesystem_fx41_tests
+  bbm/filesystem/Datalight_v41_test.cpp
+)
 # The dBBM media header schemes.
 nandalg_scheme_test(bbm_filesystem_dbbm_tests
   bbm/filesystem/Dbbm_test.cpp

@@ -53,3 +53,15 @@ nandalg_test(bbm_partition_gap_e2e_tests
   PartitionHarness.cpp
   bbm/partition/GapEndToEnd_test.cpp
 )
+# The composite of the data-offset partition scheme and the FlashFX part.
+nandalg_scheme_test(bbm_partition_fx4_tests
+  PartitionHarness.cpp
+  bbm/partition/QualcommFx4_test.cpp
+)
+nandalg_test(bbm_partition_fx4_e2e_tests
+  engine/EngineFixture.cpp
+  engine/OperationFixture.cpp
+  PartitionHarness.cpp
+  SchemeHarness.cpp
+  bbm/partition/QualcommFx4EndToEnd_test.cpp
+)

@@ -25,3 +25,12 @@ nandalg_test(bbm_reserved_e2e_tests
   engine/OperationFixture.cpp
   bbm/reserved/ReservedEndToEnd_test.cpp
 )
+# The composite of the NR remap-table scheme and the FlashFX 4.1 part.
+nandalg_scheme_test(bbm_reserved_fx41mix_tests
+  bbm/reserved/MonahansFx41Mix_test.cpp
+)
+nandalg_test(bbm_reserved_fx41mix_e2e_tests
+  engine/EngineFixture.cpp
+  engine/OperationFixture.cpp
+  bbm/reserved/Fx41MixEndToEnd_test.cpp
+)
