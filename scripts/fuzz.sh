@@ -93,6 +93,9 @@ for id in "${schemes[@]}"; do
   for f in "$out"/finds-$id/*; do
     [ -f "$f" ] || continue
     kind=${f##*/}; kind=${kind%%-*}
+    # libFuzzer keeps units slower than 10 s too; slow is not a fault (the
+    # run bounds and the timeout are), they stay in the out folder only.
+    [ "$kind" != slow ] || continue
     cp "$f" "fuzz/corpus/found-$id-$kind-$(sha1sum "$f" | cut -c1-8)"
     k=$((k + 1))
   done
