@@ -58,7 +58,7 @@ schemetest::Geometry ByteGeometry(u32 mainBytes, u32 spareBytes, u32 pages = 1);
 // image of imageBlocks blocks.
 schemetest::SchemeCase TargetCase(u32 id, const std::vector<Part>& parts, u32 imageBlocks = 16);
 
-// The walk as the Parts describe it, computed independently: logical block
+// The partition walk's rule, computed independently: logical block
 // k of a used partition on the (k - Start + 1)-th good block at or above
 // Start, later partitions over earlier ones, other blocks unmapped.
 enum class OraclePastEnd { Overrun, Unmapped };

@@ -40,7 +40,7 @@ const Scheme::PlacementRow k512x16[] = {
     Direct(4, 1, 1, Scheme::PAGE_TWICE, 1),        Direct(4, 2, 3, Scheme::PAGE_TWICE, 4),
     Direct(4, 4, kAll, Scheme::PAGE_BLANK_COMMON),
 };
-// Sector indices count from 0: the Part's map sector 1 is sector 0.
+// Sector indices count from 0: the format's map sector 1 is sector 0.
 const Scheme::PlacementRow k1024[] = {
     Direct(0, 0, kAll, Scheme::PAGE_BLANK_COMMON),
     Direct(1, 0, kAll, Scheme::PAGE_BLANK_COMMON),

@@ -92,7 +92,7 @@ void* BBMgr_GMPF_NFC_IMX28_BBT::HostBuf(u32 bytes, const char* msg, u16 line) {
 
 // --------------------------------------------------------------- the code
 
-// The Part's encoder keeps its tables in host memory; the same memory is
+// The original encoder keeps its tables in host memory; the same memory is
 // taken and given back at the same steps, while the remainder comes from the
 // shared encoder, which gives the same bytes.
 void BBMgr_GMPF_NFC_IMX28_BBT::SetUpEncoder() {

@@ -75,7 +75,7 @@ extern const char* const kQmpLengthNames[16];
 // Fills a scheme's three name tables with them.
 void FillQmpNames(const char** length, const char** start, const char** end);
 
-// Layout checks the Parts leave to the implementer, each a 553 error.
+// Layout checks the schemes' own rules leave open, each a 553 error.
 enum PartitionCheck : u32 {
     PART_CHECK_END_BELOW_START = 1u << 0,    // "Partition Start address exceeds end address."
     PART_CHECK_LENGTH_ABOVE_SIZE = 1u << 1,  // "Partition length exceeds partition size."

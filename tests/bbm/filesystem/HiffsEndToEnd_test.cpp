@@ -96,7 +96,7 @@ TEST_F(HiffsEndToEnd, AdiMapTablesOnEachDevice) {
         std::vector<std::pair<u32, u32>> moved;
     } expects[] = {
         {0, {0, 1, 3}, {24, 25}, {{0, 0x00FFFFFC}, {1, 0x00FFFFFC}, {7, 10}}, {{10, 31}}},
-        // The bad map-table block is replaced all the same, as the Part has it.
+        // The bad map-table block is replaced all the same, as the scheme has it.
         {1, {0, 1, 2}, {25, 26}, {{0, 0x00FFFFF9}, {1, 0x00FFFFFC}, {2, 0x00FFFFFC}, {6, 24}, {7, 0x00FFFFF9}}, {}},
         {2, {0, 1, 2}, {24, 25},
          {{0, 0x00FFFFFC}, {1, 0x00FFFFFC}, {7, 0x00FFFFF9}, {6, 0x00FFFFF9}, {5, 12}, {4, 13}},

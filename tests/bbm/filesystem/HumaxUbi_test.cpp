@@ -145,7 +145,7 @@ TEST_F(HumaxUbi, PartitionsOnTheirGoodBlocks) {
     }
 }
 
-// The 64 header bytes as the Part's table has them with sequence 12 34 56
+// The 64 header bytes as the format's table has them with sequence 12 34 56
 // 78, the rest of the main area 0xFF, each sector's BCH-4 parity behind
 // nine 0xFF spare bytes; the same page exchanged in pairs on 16 bits.
 TEST_F(HumaxUbi, EcPageGoldenBytes) {

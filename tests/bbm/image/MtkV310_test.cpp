@@ -347,7 +347,7 @@ TEST_F(V310, TakesTheJobsRemarkTextAndIndicator) {
     EXPECT_EQ(host().MemBufLive(), 0u);
 }
 
-// Limits and cursors that run out fail their socket with the Part's line.
+// Limits and cursors that run out fail their socket with the scheme's line.
 TEST_F(V310, FailsASocketWhoseRecordsDoNotFit) {
     struct Row {
         const char* name;

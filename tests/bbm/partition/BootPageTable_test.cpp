@@ -26,7 +26,7 @@ SchemeCase BootCase(const std::vector<Part>& layout, u32 devBlocks = 512) {
     return sc;
 }
 
-// The page the Part gives for an image page and a socket's table.
+// The page the format gives for an image page and a socket's table.
 Bytes BootPage(const u8* image, const Bytes& table) {
     Bytes page(image, image + kMain);
     page.resize(kMain + kSpare, 0xFF);

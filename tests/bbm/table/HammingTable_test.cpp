@@ -70,7 +70,7 @@ TEST_F(HammingTable, ImageTablePageRewrittenPerSocket) {
         EXPECT_EQ(s0, QuarterPage(image, Q(), {}, false, width == 16));
         EXPECT_EQ(s1, QuarterPage(image, Q(), {5}, false, width == 16));
         if (width == 8) {
-            // The Part's bytes.
+            // The format's worked bytes.
             EXPECT_EQ(Bytes(s0.begin() + 512, s0.begin() + 523),
                       (Bytes{0x42, 0x62, 0x74, 0x30, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xAA, 0x01}));
             EXPECT_EQ(s1[1], 0xF3);

@@ -131,7 +131,7 @@ TEST_F(NfcTable, TheTableBlockWalksDownFromEnd) {
         std::vector<std::pair<u32, u32>> maps;  // logical -> physical
         bool tooMany;
     } cases[] = {
-        {"the Part's example", {{0, 99, 90}, {2300, 2303, 1}}, {2302, 2303}, {{2303, 2301}}, false},
+        {"the worked example", {{0, 99, 90}, {2300, 2303, 1}}, {2302, 2303}, {{2303, 2301}}, false},
         {"a bad block above End", {{0, 99, 90}, {1200, 2298, 1}}, {2298, 2303}, {{2303, 2297}}, false},
         {"the other enabled blocks walk on below", {{0, 99, 90}, {2298, 2303, 3}}, {2302}, {{2303, 2303}, {2302, 2301}, {2301, 2300}}, false},
         {"nothing good down to Start", {{0, 99, 90}, {2301, 2303, 1}}, {2301, 2302, 2303}, {}, true},

@@ -84,7 +84,7 @@ TEST_F(NfcTwins, TablePagesAndTheirReadBack) {
         }
         Destroy();
     }
-    // The Part's bytes: 234 codes chunks 0 and 1 in four bytes, 0xFF after.
+    // The format's bytes: 234 codes chunks 0 and 1 in four bytes, 0xFF after.
     Bytes mecc = tabletest::MeccReferencePage({2048}, false, false);
     EXPECT_EQ(mecc[528], 0xFC);
     EXPECT_EQ(Bytes(mecc.begin() + 519, mecc.begin() + 528), Bytes(9, 0xFF));

@@ -157,7 +157,7 @@ TEST_F(PiaRfs, LargePagesCopyTheirGroups) {
         Bytes t3 = large(MapPage(shape, kHeader, {{20, 40}}, 36));
         Bytes t4 = large(MapPage(shape, kHeader, {{5, 45}}, 36));
         auto first = [](const Bytes& t) { return std::make_pair(Sector(t, 0), Group(t, 0)); };
-        // Empty map sectors: FE FC 01 00 as the Part writes them, with the
+        // Empty map sectors: FE FC 01 00 as the format writes them, with the
         // map's group.
         auto empty = [](const Bytes& t) {
             Bytes s(512, 0xFF);
