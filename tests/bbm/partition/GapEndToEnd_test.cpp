@@ -267,9 +267,11 @@ TEST_F(GapEndToEnd, XorRemappedPartitionsOnA128MiBDevice) {
             EXPECT_TRUE(HoldsImageBlock(s, physical, k)) << "image block " << k << " on " << physical;
             data.insert(physical);
         }
-        for (u32 b = 0; b < 1024; ++b)
-            if (!data.count(b) && !std::count(bad[s].begin(), bad[s].end(), b))
+        for (u32 b = 0; b < 1024; ++b) {
+            if (!data.count(b) && !std::count(bad[s].begin(), bad[s].end(), b)) {
                 EXPECT_TRUE(BlockErased(s, b)) << "block " << b;
+            }
+        }
     }
 }
 
