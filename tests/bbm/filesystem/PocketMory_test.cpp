@@ -252,6 +252,36 @@ TEST_F(PocketMory, SocketReports) {
     }
 }
 
+// The VFL table holds 800 entries. The reserved area's 800 blocks give the
+// VFS count check a spare of 799, so 800 bad blocks in area 4 fail there;
+// one more fails the table itself before it runs on into the context's
+// bitmap. Area 4's own six blocks stay good.
+TEST_F(PocketMory, TableOf800Entries) {
+    const std::vector<pmtest::Area> layout = {{1, 1, 1},        {2, 4, 1},       {5, 10, 4},     {11, 999, 6},
+                                              {1000, 1003, 4}, {1004, 1803, 4}, {1804, 2047, 5}};
+    const struct {
+        u32 bad;
+        const char* line;
+    } cases[] = {{800, "Not enough blocks in VFS reserved area on DUT2 \n"},
+                 {801, "Not enough good blocks for the PocketMory layout in bank 0 on DUT2 \n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bad) + " bad blocks in area 4");
+        SchemeCase sc;
+        sc.schemeId = 111;
+        sc.geometry = Pages(2048, 2);
+        sc.geometry.maxBad = 1000;
+        sc.imageBlocks = 64;
+        sc.features = pmtest::Features(layout);
+        for (u32 b = 20; b < 20 + c.bad; ++b) sc.badBlocks[1].push_back(b);
+        const auto& out = Run(sc);
+        ASSERT_EQ(out.errorStep, Step::None) << out.errorCode << " " << out.errorMessage;
+        EXPECT_EQ(Lines("DUT"), std::vector<std::string>{c.line});
+        ExpectFailures({{6, 0x2, 0, 1}});
+        EXPECT_EQ(out.readNotifyResult, 0);
+        Done();
+    }
+}
+
 TEST_F(PocketMory, RefusedLayouts) {
     auto with = [](std::vector<pmtest::Area> a, int area, pmtest::Area v) {
         a[area] = v;
