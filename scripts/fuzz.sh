@@ -6,7 +6,10 @@
 #   scripts/fuzz.sh --runs N          N runs per scheme
 #   scripts/fuzz.sh --total SECONDS   SECONDS in all, shared by the schemes
 #   --scheme ID (repeatable)          only these schemes
-#   --jobs N                          schemes fuzzed at once (default 4)
+#   --jobs N                          fuzzer processes at once (default 4)
+#   --split K                         with --runs, each scheme's runs shared by K
+#                                     processes on one corpus (a long run spread
+#                                     over the cores)
 #   --seed N                          libFuzzer's random seed: with --runs, the
 #                                     same inputs on every machine (CI's step)
 #   --accelerated                     also jobs on the state-machine and streaming
@@ -25,13 +28,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-seconds=""; runs=""; timeout=25; total=""; seed=""; jobs=${JOBS:-4}; schemes=()
+seconds=""; runs=""; timeout=25; total=""; seed=""; jobs=${JOBS:-4}; split=1; schemes=()
 while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift 2 ;;
     --total) total=$2; shift 2 ;;
     --scheme) schemes+=("$2"); shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
+    --split) split=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
     --accelerated) export NANDFUZZ_ACCELERATED=1; shift ;;
     --large) export NANDFUZZ_LARGE=1; timeout=120; shift ;;
@@ -41,6 +45,8 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ -n "$seconds$runs$total" ] || total=60
+[ "$split" -ge 1 ] 2>/dev/null || { echo "fuzz.sh: --split wants a count" >&2; exit 64; }
+[ "$split" -eq 1 ] || [ -n "$runs" ] || { echo "fuzz.sh: --split goes with --runs" >&2; exit 64; }
 
 ./scripts/deps.sh --fuzz
 build=build/fuzz
@@ -61,34 +67,45 @@ for id in "${schemes[@]}"; do
   printf '%s\n' "${registered[@]}" | grep -qx "$id" || { echo "fuzz.sh: scheme $id is not registered" >&2; exit 64; }
 done
 
-if [ -n "$total" ]; then
+deadline=""
+if [ -n "$total" ] && [ -n "$runs" ]; then
+  deadline=$(( $(date +%s) + total ))
+elif [ -n "$total" ]; then
   rounds=$(( (${#schemes[@]} + jobs - 1) / jobs ))
   seconds=$(( total / rounds )); [ "$seconds" -ge 1 ] || seconds=1
 fi
 limit=()
-[ -n "$runs" ] && limit+=(-runs="$runs")
+[ -n "$runs" ] && limit+=(-runs="$(( (runs + split - 1) / split ))")
 [ -n "$seconds" ] && limit+=(-max_total_time="$seconds")
-[ -n "$seed" ] && limit+=(-seed="$seed")
 
 out=$build/out
 rm -rf "$out"; mkdir -p "$out"
 fuzz_one() {
-  local id=$1
-  local work=$build/corpus/$id finds=$out/finds-$id
+  local id=$1 part=$2
+  local work=$build/corpus/$id finds=$out/finds-$id seeded=()
   mkdir -p "$work" "$finds"
-  NANDFUZZ_SCHEME=$id "$fuzzer" "${limit[@]}" -timeout=$timeout -rss_limit_mb=2048 -entropic_scale_per_exec_time=1 -detect_leaks=0 -print_final_stats=1 \
-    -artifact_prefix="$finds/" "$work" fuzz/corpus >"$out/log-$id" 2>&1 || true
+  [ -z "$seed" ] || seeded=(-seed=$((seed + part)))
+  if [ -n "$deadline" ]; then
+    local left=$((deadline - $(date +%s)))
+    [ $left -ge 1 ] || { echo "not started: the run's time was up" >"$out/log-$id-$part"; return; }
+    seeded+=(-max_total_time=$left)
+  fi
+  NANDFUZZ_SCHEME=$id "$fuzzer" "${limit[@]}" "${seeded[@]}" -timeout=$timeout -rss_limit_mb=2048 -entropic_scale_per_exec_time=1 -detect_leaks=0 -print_final_stats=1 \
+    -artifact_prefix="$finds/" "$work" fuzz/corpus >"$out/log-$id-$part" 2>&1 || true
 }
 export -f fuzz_one
-export build out fuzzer timeout
+export build out fuzzer timeout seed deadline
 export limit_args="${limit[*]}"
-echo "fuzzing ${#schemes[@]} schemes, ${jobs} at a time, ${runs:+$runs runs}${seconds:+$seconds s} each"
-printf '%s\n' "${schemes[@]}" | xargs -P "$jobs" -I{} bash -c 'limit=($limit_args); fuzz_one {}'
+echo "fuzzing ${#schemes[@]} schemes, ${jobs} processes at a time, ${runs:+$runs runs}${seconds:+$seconds s} each${runs:+ in $split part(s)}"
+for id in "${schemes[@]}"; do for ((p = 0; p < split; p++)); do echo "$id $p"; done; done |
+  xargs -P "$jobs" -L1 bash -c 'limit=($limit_args); fuzz_one "$0" "$1"'
 
 found=0
 printf '%-8s %12s %9s\n' scheme runs findings
 for id in "${schemes[@]}"; do
-  n=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$out/log-$id" | awk '{print $2}' | tail -1)
+  # a part's last statistics line; the parts summed (none: empty)
+  n=$(for f in "$out"/log-$id-*; do grep -o 'stat::number_of_executed_units: [0-9]*' "$f" | tail -1; done |
+      awk '{s += $2; c++} END {if (c) print s}')
   k=0
   for f in "$out"/finds-$id/*; do
     [ -f "$f" ] || continue
@@ -100,9 +117,9 @@ for id in "${schemes[@]}"; do
     k=$((k + 1))
   done
   if [ -z "$n" ] && [ $k -eq 0 ]; then
-    echo "scheme $id: the fuzzer ended without its statistics; see $out/log-$id" >&2; k=1
+    echo "scheme $id: the fuzzer ended without its statistics; see $out/log-$id-*" >&2; k=1
   fi
-  [ $k -eq 0 ] || { found=1; grep -m1 -A3 '==== FINDING\|ERROR: ' "$out/log-$id" | sed "s/^/  $id: /" || true; }
+  [ $k -eq 0 ] || { found=1; cat "$out"/log-$id-* | grep -m1 -A3 '==== FINDING\|ERROR: ' | sed "s/^/  $id: /" || true; }
   printf '%-8s %12s %9s\n' "$id" "${n:-?}" "$k"
 done
 exit $found
