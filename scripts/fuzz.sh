@@ -104,7 +104,7 @@ found=0
 printf '%-8s %12s %9s\n' scheme runs findings
 for id in "${schemes[@]}"; do
   # a part's last statistics line; the parts summed (none: empty)
-  n=$(for f in "$out"/log-$id-*; do grep -o 'stat::number_of_executed_units: [0-9]*' "$f" | tail -1; done |
+  n=$(for f in "$out"/log-$id-*; do { grep -o 'stat::number_of_executed_units: [0-9]*' "$f" || true; } | tail -1; done |
       awk '{s += $2; c++} END {if (c) print s}')
   k=0
   for f in "$out"/finds-$id/*; do
