@@ -1,4 +1,4 @@
-// A partition scheme on the whole 4096-block, 16-bit device for the
+// Partition schemes on the whole 4096-block, 16-bit device for the
 // benchmarks: sixteen partitions of 256 blocks, 230 of them data, four
 // sockets with four bad blocks a partition.
 #pragma once
@@ -9,21 +9,13 @@
 #include "Programmer.h"
 #include "ose.h"
 
-struct PartitionBenchScheme {
+// The device and its bad blocks; the partitions come with the job.
+struct BenchDeviceScheme {
     std::unique_ptr<sim::Programmer> prog;
     BadBlockMgr* scheme = nullptr;
 
-    explicit PartitionBenchScheme(u32 id, sim::JobConfig job = {}) {
+    BenchDeviceScheme(u32 id, sim::JobConfig job) {
         job.features["Bad block handling type"] = sim::FeatureValue::Number(id);
-        for (u32 j = 0; j < 16; ++j) {
-            char name[48];
-            const u32 values[3] = {256 * j, 256 * j + 255, 230};
-            const char* what[3] = {"Start", "End", "Length"};
-            for (int w = 0; w < 3; ++w) {
-                snprintf(name, sizeof name, "QMP Partition %u %s", j + 1, what[w]);
-                job.features[name] = sim::FeatureValue::Number(values[w]);
-            }
-        }
         prog = std::make_unique<sim::Programmer>(std::move(job));
         lm_static_init();
         LM_Phapi::LMRegisterAPI(&prog->host);
@@ -41,5 +33,24 @@ struct PartitionBenchScheme {
         scheme->NewDevicesNotify();
         for (u32 b = 1; b < 4096; b += 64) scheme->ReportBadBlock(0x0F, b);
     }
-    ~PartitionBenchScheme() { scheme->DeleteObj(); }
+    ~BenchDeviceScheme() { scheme->DeleteObj(); }
+};
+
+// The gap-form schemes, partitions given as QMP block ranges.
+struct PartitionBenchScheme : BenchDeviceScheme {
+    explicit PartitionBenchScheme(u32 id, sim::JobConfig job = {})
+        : BenchDeviceScheme(id, WithPartitions(std::move(job))) {}
+
+    static sim::JobConfig WithPartitions(sim::JobConfig job) {
+        for (u32 j = 0; j < 16; ++j) {
+            char name[48];
+            const u32 values[3] = {256 * j, 256 * j + 255, 230};
+            const char* what[3] = {"Start", "End", "Length"};
+            for (int w = 0; w < 3; ++w) {
+                snprintf(name, sizeof name, "QMP Partition %u %s", j + 1, what[w]);
+                job.features[name] = sim::FeatureValue::Number(values[w]);
+            }
+        }
+        return job;
+    }
 };

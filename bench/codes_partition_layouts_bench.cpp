@@ -5,59 +5,36 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <memory>
 
-#include "BadBlockMgr.h"
-#include "Programmer.h"
-#include "ose.h"
+#include "PartitionBenchScheme.h"
 
 namespace {
 
-const u32 kPages = 64;
+const u32 kPages = 64;  // as the bench device
 const u32 kBlockMainBytes = 2048 * kPages;
 
-struct LayoutScheme {
-    std::unique_ptr<sim::Programmer> prog;
-    BadBlockMgr* scheme = nullptr;
-
-    explicit LayoutScheme(u32 id) {
-        sim::JobConfig job;
-        job.features["Bad block handling type"] = sim::FeatureValue::Number(id);
-        auto set = [&](const char* format, u32 j, u32 value) {
-            char name[48];
-            snprintf(name, sizeof name, format, j);
-            job.features[name] = sim::FeatureValue::Number(value);
-        };
-        // Sixteen partitions of 256 blocks, 230 of them data.
-        job.features["SMP Partition Number"] = sim::FeatureValue::Number(16);
-        for (u32 j = 0; j < 16; ++j) {
-            set("SMP Partition %u Start", j + 1, 256 * j * kPages);
-            set("SMP Partition %u End", j + 1, (256 * j + 255) * kPages + kPages - 1);
-            set("SMP Partition %u Length", j + 1, 230 * kPages);
-            // Room above the last one for the bad blocks below it.
-            set("Partition %u Physical Start", j, 240 * j * kBlockMainBytes);
-            set("Partition %u Data Size", j, 230 * kBlockMainBytes);
-        }
-        prog = std::make_unique<sim::Programmer>(std::move(job));
-        lm_static_init();
-        LM_Phapi::LMRegisterAPI(&prog->host);
-        BadBlockMgr::BB_SCHEME_PARAMS p{};
-        p.dev_blocks = 4096;
-        p.img_blocks = 4096;
-        p.pages_per_blk = kPages;
-        p.blk_bad_max = 80;
-        p.mainarea_sz = 1024;
-        p.spare_sz = 32;
-        p.flashapi_p = &prog->host;
-        p.data_width = 16;
-        scheme = BadBlockMgr::Construct(&p, nullptr);
-        scheme->Initialize();
-        scheme->NewDevicesNotify();
-        // Four bad blocks a partition on each socket.
-        for (u32 b = 1; b < 4096; b += 64) scheme->ReportBadBlock(0x0F, b);
-        scheme->BadBlocksReadNotify();
+sim::JobConfig LayoutJob() {
+    sim::JobConfig job;
+    auto set = [&](const char* format, u32 j, u32 value) {
+        char name[48];
+        snprintf(name, sizeof name, format, j);
+        job.features[name] = sim::FeatureValue::Number(value);
+    };
+    // Sixteen partitions of 256 blocks, 230 of them data.
+    job.features["SMP Partition Number"] = sim::FeatureValue::Number(16);
+    for (u32 j = 0; j < 16; ++j) {
+        set("SMP Partition %u Start", j + 1, 256 * j * kPages);
+        set("SMP Partition %u End", j + 1, (256 * j + 255) * kPages + kPages - 1);
+        set("SMP Partition %u Length", j + 1, 230 * kPages);
+        // Room above the last one for the bad blocks below it.
+        set("Partition %u Physical Start", j, 240 * j * kBlockMainBytes);
+        set("Partition %u Data Size", j, 230 * kBlockMainBytes);
     }
-    ~LayoutScheme() { scheme->DeleteObj(); }
+    return job;
+}
+
+struct LayoutScheme : BenchDeviceScheme {
+    explicit LayoutScheme(u32 id) : BenchDeviceScheme(id, LayoutJob()) { scheme->BadBlocksReadNotify(); }
 };
 
 void BM_PageAddressedMaps(benchmark::State& state) {
