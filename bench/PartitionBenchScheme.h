@@ -11,6 +11,7 @@
 
 // The device and its bad blocks; the partitions come with the job.
 struct BenchDeviceScheme {
+    static const u32 kPagesPerBlock = 64;
     std::unique_ptr<sim::Programmer> prog;
     BadBlockMgr* scheme = nullptr;
 
@@ -22,7 +23,7 @@ struct BenchDeviceScheme {
         BadBlockMgr::BB_SCHEME_PARAMS p{};
         p.dev_blocks = 4096;
         p.img_blocks = 4096;
-        p.pages_per_blk = 64;
+        p.pages_per_blk = kPagesPerBlock;
         p.blk_bad_max = 80;
         p.mainarea_sz = 1024;
         p.spare_sz = 32;

@@ -10,7 +10,7 @@
 
 namespace {
 
-const u32 kPages = 64;  // as the bench device
+const u32 kPages = BenchDeviceScheme::kPagesPerBlock;
 const u32 kBlockMainBytes = 2048 * kPages;
 
 sim::JobConfig LayoutJob() {
